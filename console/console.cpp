@@ -1,0 +1,109 @@
+#include "console/console.h"
+
+#include <ctime>
+#include <string>
+
+namespace console {
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+constexpr milliseconds kHalfSecond{500};
+
+// The second the clock shows at time t: t rounded to the nearest second.
+Clock::time_point shownSecond(Clock::time_point t) {
+  return std::chrono::floor<seconds>(t + kHalfSecond);
+}
+
+std::string twoDigits(int value) {
+  return {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+}
+
+}  // namespace
+
+void Console::setColor(int foreground, int background) {
+  screen_.setForeground(foreground);
+  screen_.setBackground(background);
+}
+
+void Console::printText(std::string_view text, LineEnd end) {
+  screen_.startText(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code == code::kBell) {
+      beep();
+    } else {
+      screen_.put(code);
+    }
+  }
+  if (end == LineEnd::kYes) {
+    screen_.lineEnd();
+  }
+}
+
+void Console::printInteger(int value, LineEnd end) {
+  const std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
+  printText((value < 0 ? "-" : " ") + digits + " ", end);
+}
+
+Key Console::readKeyNow() {
+  if (keys_.empty()) {
+    device_.takeArrivedKeys(keys_);
+  }
+  if (keys_.empty()) {
+    return {};
+  }
+  Key key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+Key Console::nextKey(bool showCursor) {
+  if (keys_.empty()) {
+    device_.takeArrivedKeys(keys_);
+  }
+  while (keys_.empty()) {
+    present(showCursor);
+    device_.waitForKeys(keys_, std::nullopt);
+  }
+  Key key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+unsigned char Console::waitChar() { return static_cast<unsigned char>(nextKey(false).front()); }
+
+Key Console::waitKeyWithCursor() { return nextKey(true); }
+
+void Console::waitForKeyOrClockChange() {
+  if (keys_.empty()) {
+    device_.takeArrivedKeys(keys_);
+  }
+  if (!keys_.empty()) {
+    return;
+  }
+  present(false);
+  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1} - kHalfSecond;
+  device_.waitForKeys(keys_, nextChange);
+}
+
+void Console::beep() {
+  present(cursorShown_);
+  device_.ringBell();
+}
+
+std::string Console::clockText() const {
+  const std::time_t shown = Clock::to_time_t(shownSecond(device_.now()));
+  std::tm local{};
+  localtime_r(&shown, &local);
+  return twoDigits(local.tm_hour) + ":" + twoDigits(local.tm_min) + ":" + twoDigits(local.tm_sec);
+}
+
+void Console::present(bool showCursor) {
+  cursorShown_ = showCursor;
+  device_.present(screen_, showCursor);
+}
+
+}  // namespace console

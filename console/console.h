@@ -1,0 +1,60 @@
+// The console operations both programs use: the screen model with its colours and
+// cursor, the keyboard, the bell and the clock, over a device that connects them to
+// the host (or to a test script).
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "console/console_device.h"
+#include "console/key.h"
+#include "console/screen.h"
+
+namespace console {
+
+enum class LineEnd : bool { kNo = false, kYes = true };
+
+class Console {
+ public:
+  explicit Console(ConsoleDevice& device) : device_(device) {}
+
+  void clearScreen() { screen_.clear(); }
+  void setColor(int foreground, int background);
+  void setForeground(int foreground) { screen_.setForeground(foreground); }
+  void locate(int row, int column) { screen_.locate(row, column); }
+  void printText(std::string_view text, LineEnd end);
+  // Sign (space or "-"), digits, one space.
+  void printInteger(int value, LineEnd end);
+
+  // "" when no key is waiting, else the next key.
+  Key readKeyNow();
+  // Waits for a key without echo: its character, or 0 for a key without one.
+  unsigned char waitChar();
+  // Waits for the next key with the hardware cursor shown at the cursor.
+  Key waitKeyWithCursor();
+  // Returns once a key is waiting or the text of clockText() has changed.
+  void waitForKeyOrClockChange();
+
+  void beep();
+  // Local time as hh:mm:ss, 24-hour, rounded to the nearest second.
+  [[nodiscard]] std::string clockText() const;
+
+  // Sends the screen as it stands to the device, as every ending of a program does.
+  void present() { device_.present(screen_, cursorShown_); }
+
+  [[nodiscard]] const Screen& screen() const { return screen_; }
+  [[nodiscard]] Screen& screen() { return screen_; }
+  [[nodiscard]] bool interactive() const { return device_.interactive(); }
+
+ private:
+  Key nextKey(bool showCursor);
+  void present(bool showCursor);
+
+  ConsoleDevice& device_;
+  Screen screen_;
+  std::deque<Key> keys_;
+  bool cursorShown_ = false;
+};
+
+}  // namespace console

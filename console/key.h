@@ -1,0 +1,51 @@
+// Keys as the DOS keyboard reports them: one character, or for a key without a
+// character code, character 0 followed by the PC scan code.
+#pragma once
+
+#include <string>
+
+namespace console {
+
+using Key = std::string;
+
+inline Key extendedKey(unsigned char scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
+inline Key characterKey(unsigned char code) { return Key(1, static_cast<char>(code)); }
+
+// PC scan codes of the keys that have no character code.
+namespace scan {
+inline constexpr unsigned char kF1 = 59;  // F1-F10 are 59-68
+inline constexpr unsigned char kF11 = 133;
+inline constexpr unsigned char kF12 = 134;
+inline constexpr unsigned char kShiftF1 = 84;  // Shift+F1-F10 are 84-93
+inline constexpr unsigned char kShiftF11 = 135;
+inline constexpr unsigned char kShiftF12 = 136;
+inline constexpr unsigned char kCtrlF1 = 94;  // Ctrl+F1-F10 are 94-103
+inline constexpr unsigned char kCtrlF11 = 137;
+inline constexpr unsigned char kCtrlF12 = 138;
+inline constexpr unsigned char kAltF1 = 104;  // Alt+F1-F10 are 104-113
+inline constexpr unsigned char kAltF11 = 139;
+inline constexpr unsigned char kAltF12 = 140;
+inline constexpr unsigned char kHome = 71;
+inline constexpr unsigned char kUp = 72;
+inline constexpr unsigned char kPageUp = 73;
+inline constexpr unsigned char kLeft = 75;
+inline constexpr unsigned char kRight = 77;
+inline constexpr unsigned char kEnd = 79;
+inline constexpr unsigned char kDown = 80;
+inline constexpr unsigned char kPageDown = 81;
+inline constexpr unsigned char kInsert = 82;
+inline constexpr unsigned char kDelete = 83;
+inline constexpr unsigned char kShiftTab = 15;
+}  // namespace scan
+
+// Character codes the console services act on.
+namespace code {
+inline constexpr unsigned char kCtrlC = 3;
+inline constexpr unsigned char kBell = 7;
+inline constexpr unsigned char kBackspace = 8;
+inline constexpr unsigned char kTab = 9;
+inline constexpr unsigned char kEnter = 13;
+inline constexpr unsigned char kEsc = 27;
+}  // namespace code
+
+}  // namespace console

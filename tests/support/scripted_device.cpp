@@ -1,0 +1,57 @@
+#include "tests/support/scripted_device.h"
+
+namespace testing_support {
+
+ScriptedDevice& ScriptedDevice::arrive(std::vector<console::Key> keys,
+                                       std::chrono::milliseconds pause) {
+  script_.push_back(Arrival{std::move(keys), pause, false});
+  return *this;
+}
+
+ScriptedDevice& ScriptedDevice::typeEach(std::string_view text) {
+  for (const char c : text) {
+    arrive({console::Key(1, c)});
+  }
+  return *this;
+}
+
+ScriptedDevice& ScriptedDevice::typeAhead(std::vector<console::Key> keys) {
+  script_.push_back(Arrival{std::move(keys), std::chrono::milliseconds{0}, true});
+  return *this;
+}
+
+void ScriptedDevice::present(const console::Screen& screen, bool showCursor) {
+  presented_ = screen;
+  cursorShown_ = showCursor;
+}
+
+void ScriptedDevice::ringBell() { bells_.push_back(presented_.value_or(console::Screen{})); }
+
+void ScriptedDevice::takeArrivedKeys(std::deque<console::Key>& keys) {
+  while (!script_.empty() && script_.front().ahead) {
+    keys.insert(keys.end(), script_.front().keys.begin(), script_.front().keys.end());
+    script_.pop_front();
+  }
+}
+
+void ScriptedDevice::waitForKeys(std::deque<console::Key>& keys,
+                                 std::optional<console::Clock::time_point> deadline) {
+  ++waits_;
+  if (script_.empty()) {
+    throw ScriptEnded{};
+  }
+  Arrival& next = script_.front();
+  if (deadline && now_ + next.pause > *deadline) {
+    // The operator is still pausing when the deadline comes.
+    if (*deadline > now_) {
+      next.pause -= std::chrono::ceil<std::chrono::milliseconds>(*deadline - now_);
+      now_ = *deadline;
+    }
+    return;
+  }
+  now_ += next.pause;
+  keys.insert(keys.end(), next.keys.begin(), next.keys.end());
+  script_.pop_front();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,66 @@
+// A console device for in-process tests: keys come from a script, time from a fake
+// clock that moves only when the script says the operator pauses, and every frame
+// and bell is recorded instead of sent to a terminal.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/console_device.h"
+
+namespace testing_support {
+
+// Thrown when the program waits for a key and the script has none left.
+struct ScriptEnded {};
+
+class ScriptedDevice : public console::ConsoleDevice {
+ public:
+  // 2026-12-20 12:00:00 UTC; tests run with TZ=UTC0 (see test main).
+  static constexpr std::chrono::seconds kStartTime{1'797'768'000};
+
+  ScriptedDevice() = default;
+
+  // Keys that arrive together when the program next waits, after `pause`.
+  ScriptedDevice& arrive(std::vector<console::Key> keys,
+                         std::chrono::milliseconds pause = std::chrono::milliseconds{0});
+  // Every character of text as a key of its own, each arriving at its own wait.
+  ScriptedDevice& typeEach(std::string_view text);
+  // Keys already waiting the next time the program looks, without waiting for them.
+  ScriptedDevice& typeAhead(std::vector<console::Key> keys);
+  void setInteractive(bool interactive) { interactive_ = interactive; }
+
+  void present(const console::Screen& screen, bool showCursor) override;
+  void ringBell() override;
+  void takeArrivedKeys(std::deque<console::Key>& keys) override;
+  void waitForKeys(std::deque<console::Key>& keys,
+                   std::optional<console::Clock::time_point> deadline) override;
+  [[nodiscard]] console::Clock::time_point now() const override { return now_; }
+  [[nodiscard]] bool interactive() const override { return interactive_; }
+
+  [[nodiscard]] const std::vector<console::Screen>& screensAtBells() const { return bells_; }
+  [[nodiscard]] int bellCount() const { return static_cast<int>(bells_.size()); }
+  [[nodiscard]] int waitCount() const { return waits_; }
+  [[nodiscard]] bool cursorShown() const { return cursorShown_; }
+  [[nodiscard]] bool scriptDone() const { return script_.empty(); }
+  void advanceClock(std::chrono::milliseconds by) { now_ += by; }
+
+ private:
+  struct Arrival {
+    std::vector<console::Key> keys;
+    std::chrono::milliseconds pause{0};
+    bool ahead = false;
+  };
+
+  std::deque<Arrival> script_;
+  console::Clock::time_point now_{kStartTime};
+  std::vector<console::Screen> bells_;
+  std::optional<console::Screen> presented_;
+  bool cursorShown_ = false;
+  bool interactive_ = true;
+  int waits_ = 0;
+};
+
+}  // namespace testing_support
