@@ -40,6 +40,8 @@ class ScriptedDevice : public console::ConsoleDevice {
   [[nodiscard]] console::Clock::time_point now() const override { return now_; }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
+  // The screen as last presented: what the operator sees while the program waits.
+  [[nodiscard]] const console::Screen& lastFrame() const { return presented_.value(); }
   [[nodiscard]] const std::vector<console::Screen>& screensAtBells() const { return bells_; }
   [[nodiscard]] int bellCount() const { return static_cast<int>(bells_.size()); }
   [[nodiscard]] int waitCount() const { return waits_; }

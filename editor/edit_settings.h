@@ -1,0 +1,15 @@
+#pragma once
+
+#include "console/console.h"
+#include "console/line_file.h"
+#include "editor/config_record.h"
+
+namespace editor {
+
+enum class MenuExit { kSaved, kEscaped };
+
+// The main menu: moves the highlight over the 16 items while the clock runs, runs
+// the chosen item's handler, and returns once the record is saved or Esc is pressed.
+MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files);
+
+}  // namespace editor

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "console/line_file.h"
+#include "editor/config_record.h"
+
+namespace editor {
+
+// Writes credit.cnf: the sixteen settings, the options taken in (ten at most), "***".
+void saveConfig(const ConfigRecord& record, console::LineFiles& files);
+
+}  // namespace editor

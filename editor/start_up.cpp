@@ -1,0 +1,58 @@
+#include "editor/start_up.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/failure_report.h"
+#include "console/line_file.h"
+#include "console/line_input.h"
+#include "editor/config_record.h"
+#include "editor/edit_settings.h"
+#include "editor/main_screen.h"
+
+namespace editor {
+
+namespace {
+
+using console::LineEnd;
+
+// Every run builds a brand-new file, so the operator confirms that one is wanted.
+bool operatorConfirms(console::Console& console) {
+  console.clearScreen();
+  console.printText("This is ONLY for createing a BRAND NEW configuration file", LineEnd::kYes);
+  console.printText("Do not use this a SECOND time unless you want a NEW configuration File",
+                    LineEnd::kYes);
+  console.printText("", LineEnd::kYes);
+  return console::lineInput(console, "Type 'OK' , in all caps, to continue ") == "OK";
+}
+
+void runEditor(console::Console& console, console::LineFiles& files) {
+  if (!operatorConfirms(console)) {
+    return;
+  }
+  ConfigRecord record;
+  console.clearScreen();
+  drawMainScreen(console, record.menuCountText);
+  editSettings(console, record, files);
+}
+
+}  // namespace
+
+console::ProgramExit startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
+  console::Console console(device);
+  console::LineFiles files(directory);
+  try {
+    try {
+      runEditor(console, files);
+    } catch (const console::FileFailure& failure) {
+      console::reportFailure(console, failure, "PAYSETUP", "Press any key to return to system");
+    }
+  } catch (const console::ProgramExit& ending) {
+    console.present();
+    return ending;
+  }
+  console.present();
+  return console::ProgramExit{0, {}};
+}
+
+}  // namespace editor

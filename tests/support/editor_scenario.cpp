@@ -1,0 +1,87 @@
+#include "tests/support/editor_scenario.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "editor/start_up.h"
+
+namespace testing_support {
+
+EditorScenario::EditorScenario() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "scenario.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a scenario directory");
+  }
+  directory_ = pattern;
+}
+
+EditorScenario::~EditorScenario() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+EditorScenario& EditorScenario::type(std::string_view text) {
+  device_.typeEach(text);
+  return *this;
+}
+
+EditorScenario& EditorScenario::press(const console::Key& key, int times) {
+  for (int i = 0; i < times; ++i) {
+    device_.arrive({key});
+  }
+  return *this;
+}
+
+EditorScenario& EditorScenario::burst(std::vector<console::Key> keys) {
+  device_.arrive(std::move(keys));
+  return *this;
+}
+
+EditorScenario& EditorScenario::pause(std::chrono::milliseconds length) {
+  device_.arrive({}, length);
+  return *this;
+}
+
+EditorScenario& EditorScenario::answer(std::string_view text) { return type(text).press(kEnter); }
+
+EditorScenario& EditorScenario::confirmStart() { return answer("OK"); }
+
+EditorScenario& EditorScenario::select(int item) {
+  while (selection_ != item) {
+    if (selection_ < item) {
+      press(kDown);
+      ++selection_;
+    } else {
+      press(kUp);
+      --selection_;
+    }
+  }
+  return *this;
+}
+
+EditorScenario& EditorScenario::choose(int item) { return select(item).press(kEnter); }
+
+EditorScenario& EditorScenario::edit(int item, std::string_view value) {
+  return choose(item).answer(value);
+}
+
+void EditorScenario::run() {
+  try {
+    status_ = editor::startUp(device_, directory_).status;
+    ended_ = true;
+  } catch (const ScriptEnded&) {
+    ended_ = false;
+  }
+}
+
+std::optional<std::string> EditorScenario::savedFile() const {
+  std::ifstream in(directory_ / "credit.cnf", std::ios::binary);
+  if (!in) {
+    return std::nullopt;
+  }
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace testing_support

@@ -1,0 +1,70 @@
+// Runs the whole of paysetup in-process on the scripted device: a scenario lists the
+// operator's keys and pauses, runs, and then reads the screen, the bells and the file.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/key.h"
+#include "console/screen.h"
+#include "tests/support/scripted_device.h"
+
+namespace testing_support {
+
+inline const console::Key kUp = console::extendedKey(console::scan::kUp);
+inline const console::Key kDown = console::extendedKey(console::scan::kDown);
+inline const console::Key kLeft = console::extendedKey(console::scan::kLeft);
+inline const console::Key kAltF1 = console::extendedKey(console::scan::kAltF1);
+inline const console::Key kAltF9 = console::extendedKey(console::scan::kAltF1 + 8);
+inline const console::Key kEnter = console::characterKey(console::code::kEnter);
+inline const console::Key kEsc = console::characterKey(console::code::kEsc);
+inline const console::Key kBackspace = console::characterKey(console::code::kBackspace);
+inline const console::Key kCtrlC = console::characterKey(console::code::kCtrlC);
+
+class EditorScenario {
+ public:
+  EditorScenario();
+  ~EditorScenario();
+  EditorScenario(const EditorScenario&) = delete;
+  EditorScenario& operator=(const EditorScenario&) = delete;
+
+  // Each character a key of its own, typed when the program waits.
+  EditorScenario& type(std::string_view text);
+  EditorScenario& press(const console::Key& key, int times = 1);
+  // Keys that arrive together, as from one quick burst of typing.
+  EditorScenario& burst(std::vector<console::Key> keys);
+  EditorScenario& pause(std::chrono::milliseconds length);
+  // Types the text and Enter: a whole answer.
+  EditorScenario& answer(std::string_view text);
+  // Types "OK" at the start-up question.
+  EditorScenario& confirmStart();
+  // Moves the highlight to the item with Down/Up from where the scenario left it.
+  EditorScenario& select(int item);
+  // Moves to the item and presses Enter.
+  EditorScenario& choose(int item);
+  // Chooses the item and answers its field.
+  EditorScenario& edit(int item, std::string_view value);
+
+  // Runs the program until it ends or waits for a key the scenario does not have.
+  void run();
+
+  [[nodiscard]] bool ended() const { return ended_; }
+  [[nodiscard]] int exitStatus() const { return status_; }
+  [[nodiscard]] const console::Screen& screen() const { return device_.lastFrame(); }
+  [[nodiscard]] const ScriptedDevice& device() const { return device_; }
+  ScriptedDevice& device() { return device_; }
+  [[nodiscard]] std::optional<std::string> savedFile() const;
+  [[nodiscard]] const std::filesystem::path& directory() const { return directory_; }
+
+ private:
+  ScriptedDevice device_;
+  std::filesystem::path directory_;
+  int selection_ = 0;
+  bool ended_ = false;
+  int status_ = -1;
+};
+
+}  // namespace testing_support
