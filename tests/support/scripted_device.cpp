@@ -25,9 +25,19 @@ void ScriptedDevice::present(const console::Screen& screen, bool showCursor) {
   cursorShown_ = showCursor;
 }
 
-void ScriptedDevice::ringBell() { bells_.push_back(presented_.value_or(console::Screen{})); }
+void ScriptedDevice::ringBell() {
+  ++bellCount_;
+  if (bells_.size() < kKeptBellScreens && presented_) {
+    bells_.push_back(*presented_);
+  }
+}
 
 void ScriptedDevice::takeArrivedKeys(std::deque<console::Key>& keys) {
+  // Far more polls than any screen of the program makes between two waits.
+  constexpr long kSpinLimit = 100'000;
+  if (++pollsSinceWait_ > kSpinLimit) {
+    throw SpinningWithoutInput{};
+  }
   while (!script_.empty() && script_.front().ahead) {
     keys.insert(keys.end(), script_.front().keys.begin(), script_.front().keys.end());
     script_.pop_front();
@@ -37,6 +47,7 @@ void ScriptedDevice::takeArrivedKeys(std::deque<console::Key>& keys) {
 void ScriptedDevice::waitForKeys(std::deque<console::Key>& keys,
                                  std::optional<console::Clock::time_point> deadline) {
   ++waits_;
+  pollsSinceWait_ = 0;
   if (script_.empty()) {
     throw ScriptEnded{};
   }

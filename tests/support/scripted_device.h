@@ -15,6 +15,8 @@ namespace testing_support {
 
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded {};
+// Thrown when the program keeps polling for keys without ever waiting.
+struct SpinningWithoutInput {};
 
 class ScriptedDevice : public console::ConsoleDevice {
  public:
@@ -42,8 +44,9 @@ class ScriptedDevice : public console::ConsoleDevice {
 
   // The screen as last presented: what the operator sees while the program waits.
   [[nodiscard]] const console::Screen& lastFrame() const { return presented_.value(); }
+  // What the screen showed at each of the first kKeptBellScreens bells.
   [[nodiscard]] const std::vector<console::Screen>& screensAtBells() const { return bells_; }
-  [[nodiscard]] int bellCount() const { return static_cast<int>(bells_.size()); }
+  [[nodiscard]] int bellCount() const { return bellCount_; }
   [[nodiscard]] int waitCount() const { return waits_; }
   [[nodiscard]] bool cursorShown() const { return cursorShown_; }
   [[nodiscard]] bool scriptDone() const { return script_.empty(); }
@@ -58,11 +61,14 @@ class ScriptedDevice : public console::ConsoleDevice {
 
   std::deque<Arrival> script_;
   console::Clock::time_point now_{kStartTime};
+  static constexpr std::size_t kKeptBellScreens = 16;
   std::vector<console::Screen> bells_;
+  int bellCount_ = 0;
   std::optional<console::Screen> presented_;
   bool cursorShown_ = false;
   bool interactive_ = true;
   int waits_ = 0;
+  long pollsSinceWait_ = 0;
 };
 
 }  // namespace testing_support

@@ -1,0 +1,28 @@
+// One whole paysetup session driven by raw host bytes, as a terminal would send them,
+// and the checks that must hold after any session, whatever was typed.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Bytes that reach the program in one read, after a pause of the operator.
+struct Chunk {
+  std::string bytes;
+  std::chrono::milliseconds pause{0};
+};
+
+// Runs paysetup in `directory` (which must hold no credit.cnf) on the chunks, decoded
+// as the terminal backend decodes them, and returns "" when every rule holds, else
+// what broke:
+// - the run ends, or waits for input the session does not have (never a loop
+//   without input);
+// - a written credit.cnf has 17 + 5n lines with n at most 10, ends with "***" and
+//   CR LF, and has no CR or LF inside a line;
+// - a run that ended with Esc, a refused start or Ctrl+C wrote nothing.
+std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem::path& directory);
+
+}  // namespace testing_support
