@@ -3,7 +3,9 @@
 // as character 0 plus the PC scan code.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,14 +29,26 @@ class KeyDecoder {
   // True while the bytes fed so far end inside a sequence, a lone ESC or a character.
   [[nodiscard]] bool pending() const;
   // No more bytes came within the escape delay (or the input ended): a lone ESC
-  // becomes Esc, and an unfinished sequence or character is dropped.
+  // becomes Esc (at a terminal ESC ESC, ESC [ and ESC O become Alt+Esc, Alt+[ and
+  // Alt+O), and an unfinished sequence or character is dropped.
   void expire(std::deque<Key>& keys);
   // How many characters were dropped since the last call because code page 437 has
-  // no code for them; the console beeps for each.
+  // no code for them (or only a control code), or their UTF-8 was invalid or cut off;
+  // the console beeps for each.
   int takeRejectedCount();
 
  private:
-  // implementation-defined state
+  // Appends the key that the bytes of unit decoded to, if the console is to see it.
+  void deliver(std::string_view unit, const std::optional<Key>& key, std::deque<Key>& keys);
+  // Swallows the rest of an overlong sequence; returns how many bytes it took.
+  std::size_t skipDiscardedSequence(std::string_view bytes);
+
+  Charset charset_;
+  EscapeMode mode_;
+  std::string unfinished_;            // bytes of a key that has not arrived whole
+  bool discarding_ = false;           // inside an overlong sequence whose rest is swallowed
+  bool afterCarriageReturn_ = false;  // the last byte decoded was CR
+  int rejected_ = 0;
 };
 
 }  // namespace console

@@ -1,4 +1,5 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
+#include <csignal>
 #include <iostream>
 
 #include "console/host_device.h"
@@ -6,6 +7,9 @@
 #include "editor/start_up.h"
 
 int main() {
+  // A write beyond the file-size limit then fails like a full disk and is reported,
+  // instead of killing the program with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   console::ProgramExit ending;
   try {
     const auto device = console::openHostDevice("paysetup");

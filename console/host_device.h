@@ -1,0 +1,17 @@
+// The console device of a program that an operator runs: the host terminal when
+// standard input is one, otherwise keys read as a script from standard input (a file
+// or a pipe), with the screen rendered to standard output in both cases.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "console/console_device.h"
+
+namespace console {
+
+// programName starts the message with which a script of keys that ends too early ends
+// the program.
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName);
+
+}  // namespace console

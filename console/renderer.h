@@ -1,0 +1,85 @@
+// Turns the screen model into the bytes that bring a host terminal from the last frame
+// it was sent to the current one. Only sequences that xterm, tmux, GNU screen and the
+// Linux console all understand: CUP, SGR, ED, EL, CR, LF and cursor show/hide.
+//
+// The renderer keeps what the terminal shows (cells, colours in force, cursor place and
+// visibility) so that each frame writes only the cells that changed, with the cheapest
+// moves. It does no I/O.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+
+namespace console {
+
+struct RenderOptions {
+  // Colours as the exact VGA palette in 24-bit SGR instead of the 16 ANSI colours.
+  bool truecolor = false;
+  // Glyphs as code page 437 bytes instead of UTF-8.
+  bool cp437Bytes = false;
+  // Erasing fills cells with the background in force (back-colour erase). A terminal
+  // without it erases to its own default colours, so blanks must be written as spaces.
+  bool backColorErase = true;
+};
+
+class Renderer {
+ public:
+  explicit Renderer(RenderOptions options);
+
+  // Forgets what the terminal shows: the next frame clears it and paints every cell.
+  void invalidate();
+  // The bytes that make the terminal show the screen; empty when nothing changed. The
+  // hardware cursor is visible at the screen's cursor only with showCursor.
+  [[nodiscard]] std::string frame(const Screen& screen, bool showCursor);
+  // Default colours, the cursor visible on row 25, column 1: the shell continues below
+  // the drawing without scrolling it away.
+  [[nodiscard]] std::string leave();
+  // Replaces whatever the terminal shows with a notice that it is smaller than the
+  // screen, fitted into rows x columns.
+  [[nodiscard]] std::string smallTerminalNotice(int rows, int columns);
+
+ private:
+  struct Pen {
+    std::uint8_t foreground;
+    std::uint8_t background;
+    friend bool operator==(const Pen&, const Pen&) = default;
+  };
+  // The terminal's cursor; column kColumns + 1 means a character was just written in
+  // the last column and the terminal waits to wrap, so only CR or CUP may move it.
+  struct Place {
+    int row;
+    int column;
+    friend bool operator==(const Place&, const Place&) = default;
+  };
+  using Row = std::array<Cell, kColumns>;
+
+  void clearTerminal(std::string& out);
+  void paintRow(std::string& out, const Screen& screen, int row);
+  void writeCell(std::string& out, const Cell& cell, int row, int column);
+  void eraseRest(std::string& out, const Screen& screen, const Cell& blank, int row, int column);
+  void moveTo(std::string& out, const Screen& screen, Place target);
+  void usePen(std::string& out, const Cell& cell);
+  void placeCursor(std::string& out, const Screen& screen);
+  void setCursorVisible(std::string& out, bool visible);
+
+  // The unchanged cells first..last of a row as they are written again, when the
+  // colours in force fit them all.
+  [[nodiscard]] std::optional<std::string> rewrite(const Screen& screen, int row, int first,
+                                                   int last) const;
+  [[nodiscard]] bool penFits(const Cell& cell) const;
+  [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
+
+  RenderOptions options_;
+  std::array<std::string, 256> glyphBytes_;
+  std::array<Row, kRows> shown_{};
+  std::optional<Pen> pen_;
+  std::optional<Place> place_;
+  std::optional<bool> cursorVisible_;
+  bool cleared_ = false;
+};
+
+}  // namespace console

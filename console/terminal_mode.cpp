@@ -1,0 +1,52 @@
+#include "console/terminal_mode.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace console {
+
+namespace {
+
+int setSettings(int fd, const termios& settings) {
+  int result = 0;
+  do {
+    result = tcsetattr(fd, TCSANOW, &settings);
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
+
+termios rawFrom(termios settings) {
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  settings.c_iflag &=
+      ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+  // A read returns as soon as one byte is there; waiting is done with poll.
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  return settings;
+}
+
+}  // namespace
+
+TerminalMode::TerminalMode(int fd) : fd_(fd) {
+  if (tcgetattr(fd_, &saved_) != 0) {
+    throw std::system_error(errno, std::generic_category(), "tcgetattr");
+  }
+  raw_ = rawFrom(saved_);
+  if (setSettings(fd_, raw_) != 0) {
+    throw std::system_error(errno, std::generic_category(), "tcsetattr");
+  }
+}
+
+TerminalMode::~TerminalMode() {
+  restore();
+}
+
+void TerminalMode::restore() noexcept {
+  setSettings(fd_, saved_);
+}
+
+void TerminalMode::reapply() noexcept {
+  setSettings(fd_, raw_);
+}
+
+}  // namespace console

@@ -1,0 +1,27 @@
+// prompter: writes the door's prompt file credit.txt into the current directory.
+// Silent on success; a failing file operation ends it with the failure report.
+#include <csignal>
+
+#include "console/failure_report.h"
+#include "console/line_file.h"
+#include "prompter/write_prompt_file.h"
+
+namespace {
+
+constexpr std::string_view kModule = "prompter";
+constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
+
+}  // namespace
+
+int main() {
+  // A write beyond the file-size limit then fails like a full disk and is reported.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    console::LineFiles files{"."};
+    prompter::writePromptFile(files);
+  } catch (const console::FileFailure& failure) {
+    console::reportFailure(failure, kModule, kKeyPrompt);
+    return console::kFailureExitStatus;
+  }
+  return 0;
+}

@@ -1,0 +1,131 @@
+// The real prompter program on a terminal: a quiet successful run, and the failure report
+// when credit.txt is read-only, which waits for a key only when a user is there to press one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono_literals::operator""ms;
+using testing_support::TerminalSession;
+
+constexpr const char* kReportPattern =
+    "Path/File access error in module PROMPTER at address [0-9A-F]{4}:[0-9A-F]{4}";
+constexpr const char* kKeyPrompt = "Hit any key to return to system";
+const std::string kOldPrompts = "An older prompt file\r\n";
+
+std::string padded(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+class PrompterEndToEnd : public ::testing::Test {
+ protected:
+  PrompterEndToEnd() {
+    std::string pattern = (fs::temp_directory_path() / "prompter-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    directory_ = pattern;
+  }
+  ~PrompterEndToEnd() override { fs::remove_all(directory_); }
+  PrompterEndToEnd(const PrompterEndToEnd&) = delete;
+  PrompterEndToEnd& operator=(const PrompterEndToEnd&) = delete;
+
+  [[nodiscard]] TerminalSession::Options prompter() const {
+    TerminalSession::Options options;
+    options.argv = {PROMPTER_PATH};
+    options.workingDirectory = directory_;
+    return options;
+  }
+
+  void makeReadOnlyPromptFile() const {
+    std::ofstream(promptFile(), std::ios::binary) << kOldPrompts;
+    fs::permissions(promptFile(),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+
+  // The old file exactly as it was, and nothing else left in the directory.
+  void expectOldPromptFileUntouched() const {
+    std::ifstream in(promptFile(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kOldPrompts);
+    EXPECT_EQ(fs::status(promptFile()).permissions(),
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    expectOnlyPromptFileInDirectory();
+  }
+
+  void expectOnlyPromptFileInDirectory() const {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(directory_)) {
+      entries.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(entries, std::vector<fs::path>{"credit.txt"});
+  }
+
+  [[nodiscard]] fs::path promptFile() const { return directory_ / "credit.txt"; }
+
+ private:
+  fs::path directory_;
+};
+
+TEST_F(PrompterEndToEnd, WritesThePromptFileAndShowsNothing) {
+  TerminalSession session(prompter());
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+
+  EXPECT_EQ(fs::file_size(promptFile()), 1050U);
+  expectOnlyPromptFileInDirectory();
+  EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
+}
+
+TEST_F(PrompterEndToEnd, ReportsReadOnlyPromptFileAndWaitsForAKey) {
+  makeReadOnlyPromptFile();
+  TerminalSession session(prompter());
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+
+  // Line end, report, line end; line end, key prompt.
+  EXPECT_EQ(session.rowText(1), padded(""));
+  EXPECT_TRUE(std::regex_match(session.rowText(2), std::regex(std::string(kReportPattern) + " *")))
+      << session.screenText();
+  EXPECT_EQ(session.rowText(3), padded(""));
+  EXPECT_EQ(session.rowText(4), padded(kKeyPrompt));
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+
+  session.type("x");
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.rowText(4), padded(kKeyPrompt)) << "the key is not echoed";
+  EXPECT_EQ(session.cursor().row, 5);
+  EXPECT_EQ(session.cursor().column, 1);
+  EXPECT_EQ(
+      testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
+      "");
+  expectOldPromptFileUntouched();
+}
+
+TEST_F(PrompterEndToEnd, ReportsOnStandardErrorWithoutWaitingWhenInputIsNotATerminal) {
+  makeReadOnlyPromptFile();
+  TerminalSession::Options options = prompter();
+  options.standardInputFile = "/dev/null";
+  options.captureStandardError = true;
+  TerminalSession session(options);
+
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_TRUE(std::regex_match(session.standardError(),
+                               std::regex(std::string("\n") + kReportPattern + "\n")))
+      << session.standardError();
+  EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
+  expectOldPromptFileUntouched();
+}
+
+}  // namespace

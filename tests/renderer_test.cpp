@@ -1,0 +1,597 @@
+// The renderer's bytes fed into a terminal emulator must leave it showing the screen
+// model cell for cell, at the output costs a slow link can bear.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace {
+
+using console::Cell;
+using console::kColumns;
+using console::kRows;
+using console::Renderer;
+using console::RenderOptions;
+using console::Screen;
+
+// A terminal emulator (libvterm) in UTF-8 mode.
+class EmulatedTerminal {
+ public:
+  explicit EmulatedTerminal(int rows = kRows, int columns = kColumns)
+      : vterm_(vterm_new(rows, columns), &vterm_free) {
+    vterm_set_utf8(vterm_.get(), 1);
+    screen_ = vterm_obtain_screen(vterm_.get());
+    callbacks_.settermprop = &EmulatedTerminal::onProperty;
+    callbacks_.sb_pushline = &EmulatedTerminal::onScroll;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+
+  void feed(std::string_view bytes) { vterm_input_write(vterm_.get(), bytes.data(), bytes.size()); }
+
+  [[nodiscard]] VTermScreenCell cell(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+  [[nodiscard]] char32_t glyph(int row, int column) const {
+    const char32_t c = cell(row, column).chars[0];
+    return c == 0 ? U' ' : c;  // an erased cell holds no character
+  }
+  [[nodiscard]] std::u32string text() const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vterm_.get(), &rows, &columns);
+    std::u32string all;
+    for (int row = 1; row <= rows; ++row) {
+      for (int column = 1; column <= columns; ++column) {
+        all += glyph(row, column);
+      }
+    }
+    return all;
+  }
+  [[nodiscard]] console::Position cursor() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &position);
+    return console::Position{position.row + 1, position.col + 1};
+  }
+  [[nodiscard]] bool cursorVisible() const { return cursorVisible_; }
+  [[nodiscard]] int scrolledRows() const { return scrolledRows_; }
+
+ private:
+  static int onProperty(VTermProp property, VTermValue* value, void* user) {
+    if (property == VTERM_PROP_CURSORVISIBLE) {
+      static_cast<EmulatedTerminal*>(user)->cursorVisible_ = value->boolean != 0;
+    }
+    return 1;
+  }
+  static int onScroll(int /*columns*/, const VTermScreenCell* /*cells*/, void* user) {
+    ++static_cast<EmulatedTerminal*>(user)->scrolledRows_;
+    return 1;
+  }
+
+  std::unique_ptr<VTerm, decltype(&vterm_free)> vterm_;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  bool cursorVisible_ = true;
+  int scrolledRows_ = 0;
+};
+
+// The colour a terminal must show for a console colour, written out independently of
+// the renderer: ANSI number (0-15) and VGA palette value.
+struct ExpectedColor {
+  int ansi;
+  std::uint32_t rgb;
+};
+constexpr std::array<ExpectedColor, 16> kExpectedColors = {{
+    {0, 0x000000},
+    {4, 0x0000AA},
+    {2, 0x00AA00},
+    {6, 0x00AAAA},
+    {1, 0xAA0000},
+    {5, 0xAA00AA},
+    {3, 0xAA5500},
+    {7, 0xAAAAAA},
+    {8, 0x555555},
+    {12, 0x5555FF},
+    {10, 0x55FF55},
+    {14, 0x55FFFF},
+    {9, 0xFF5555},
+    {13, 0xFF55FF},
+    {11, 0xFFFF55},
+    {15, 0xFFFFFF},
+}};
+
+std::string describe(const VTermColor& color) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+    return "default";
+  }
+  if (VTERM_COLOR_IS_INDEXED(&color)) {
+    return "ansi " + std::to_string(color.indexed.idx);
+  }
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", color.rgb.red, color.rgb.green, color.rgb.blue);
+  return hex;
+}
+
+bool shows(const VTermColor& color, int console, bool truecolor) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+    return false;
+  }
+  const ExpectedColor& expected = kExpectedColors[static_cast<std::size_t>(console)];
+  if (!truecolor) {
+    return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == expected.ansi;
+  }
+  const std::uint32_t rgb = (std::uint32_t{color.rgb.red} << 16U) |
+                            (std::uint32_t{color.rgb.green} << 8U) | color.rgb.blue;
+  return VTERM_COLOR_IS_RGB(&color) && rgb == expected.rgb;
+}
+
+bool isBlank(unsigned char glyph) {
+  return glyph == ' ' || glyph == 0;
+}
+
+// Empty when the terminal shows the screen; else the first differing cells.
+std::string differences(const EmulatedTerminal& terminal, const Screen& screen, bool truecolor) {
+  std::string report;
+  int reported = 0;
+  for (int row = 1; row <= kRows && reported < 5; ++row) {
+    for (int column = 1; column <= kColumns && reported < 5; ++column) {
+      const Cell& want = screen.cell(row, column);
+      const VTermScreenCell got = terminal.cell(row, column);
+      const bool glyphOk = terminal.glyph(row, column) == console::cp437ToUnicode(want.glyph);
+      const bool backgroundOk = shows(got.bg, want.background, truecolor);
+      // A blank shows no foreground.
+      const bool foregroundOk = isBlank(want.glyph) || shows(got.fg, want.foreground, truecolor);
+      const bool plain = got.attrs.bold == 0 && got.attrs.reverse == 0 &&
+                         got.attrs.underline == 0 && got.attrs.blink == 0;
+      if (!(glyphOk && backgroundOk && foregroundOk && plain)) {
+        report += "row " + std::to_string(row) + " column " + std::to_string(column) +
+                  ": want glyph " + std::to_string(want.glyph) + " " +
+                  std::to_string(want.foreground) + " on " + std::to_string(want.background) +
+                  ", got U+" + std::to_string(static_cast<std::uint32_t>(got.chars[0])) + " " +
+                  describe(got.fg) + " on " + describe(got.bg) + (plain ? "" : " with attributes") +
+                  "\n";
+        ++reported;
+      }
+    }
+  }
+  return report;
+}
+
+// A terminal whose erase leaves the cells as they were drawn before ("E" everywhere,
+// by DECALN) rather than blanks in the colours in force.
+std::string withoutBackColorErase(std::string bytes) {
+  for (std::size_t at = bytes.find("\x1b[2J"); at != std::string::npos;
+       at = bytes.find("\x1b[2J", at + 1)) {
+    bytes.insert(at + 4, "\x1b#8");
+  }
+  return bytes;
+}
+
+struct Mode {
+  const char* name;
+  RenderOptions options;
+};
+const std::array<Mode, 3> kModes = {{
+    {"16 colours", RenderOptions{false, false, true}},
+    {"truecolor", RenderOptions{true, false, true}},
+    {"no back-colour erase", RenderOptions{false, false, false}},
+}};
+
+// Changes a screen the way programs do: texts, boxes, clears, scrolls, blank tails.
+class ScreenChanger {
+ public:
+  explicit ScreenChanger(unsigned seed) : random_(seed) {}
+
+  void change(Screen& screen) {
+    screen.setForeground(pick(0, 15));
+    screen.setBackground(pick(0, 7));
+    switch (pick(0, 9)) {
+      case 0:
+        screen.clear();
+        break;
+      case 1:
+        screen.locate(pick(1, console::kWindowBottom), 1);
+        screen.lineEnd();
+        screen.locate(console::kWindowBottom, 1);
+        screen.lineEnd();  // scrolls
+        break;
+      case 2: {
+        const int row = pick(1, kRows);
+        for (int column = pick(1, kColumns); column <= kColumns; ++column) {
+          screen.locate(row, column);
+          screen.putGlyph(' ');
+        }
+        break;
+      }
+      case 3:
+        for (int row = pick(1, 12), last = row + pick(0, 12); row <= last; ++row) {
+          screen.locate(row, pick(1, 40));
+          const unsigned char glyph = static_cast<unsigned char>(pick(0, 255));
+          for (int n = pick(1, 40); n > 0; --n) {
+            screen.putGlyph(glyph);
+          }
+        }
+        break;
+      default:
+        for (int n = pick(1, 30); n > 0; --n) {
+          screen.locate(pick(1, kRows), pick(1, kColumns));
+          for (int length = pick(1, 6); length > 0 && screen.cursor().column <= kColumns;
+               --length) {
+            screen.putGlyph(
+                static_cast<unsigned char>(pick(0, 3) == 0 ? pick(0, 255) : pick('a', 'z')));
+          }
+        }
+        break;
+    }
+    screen.setCursor(console::Position{pick(1, kRows), pick(1, kColumns + 1)});
+  }
+
+  // Text, colours and cursor moves from whatever ran on the terminal before.
+  std::string garbage() {
+    std::string bytes = "\x1b[" + std::to_string(pick(1, 25)) + ";" + std::to_string(pick(1, 80)) +
+                        "H\x1b[1;7;4;" + std::to_string(pick(30, 37)) + "m";
+    for (int n = pick(1, 200); n > 0; --n) {
+      bytes += static_cast<char>(pick('!', '~'));
+    }
+    return bytes;
+  }
+
+  bool chance(int percent) { return pick(1, 100) <= percent; }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::mt19937 random_;
+};
+
+TEST(RendererTest, TerminalShowsEveryFrameOfARandomSeries) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    Renderer renderer(mode.options);
+    EmulatedTerminal terminal;
+    ScreenChanger changer(20261220);
+    Screen screen;
+    auto send = [&](std::string bytes) {
+      if (!mode.options.backColorErase) {
+        EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
+        bytes = withoutBackColorErase(bytes);
+      }
+      terminal.feed(bytes);
+    };
+    for (int step = 0; step < 400; ++step) {
+      SCOPED_TRACE("step " + std::to_string(step));
+      changer.change(screen);
+      if (changer.chance(5)) {
+        terminal.feed(changer.garbage());
+        renderer.invalidate();
+      }
+      const bool showCursor = changer.chance(30);
+      const int scrolled = terminal.scrolledRows();
+      send(renderer.frame(screen, showCursor));
+      ASSERT_EQ(terminal.scrolledRows(), scrolled) << "the drawing never scrolls";
+      ASSERT_EQ(differences(terminal, screen, mode.options.truecolor), "");
+      ASSERT_EQ(terminal.cursorVisible(), showCursor);
+      if (showCursor) {
+        const console::Position want{screen.cursor().row, std::min(screen.cursor().column, 80)};
+        ASSERT_EQ(terminal.cursor(), want);
+      }
+      ASSERT_EQ(renderer.frame(screen, showCursor), "") << "an unchanged frame sends nothing";
+    }
+  }
+}
+
+TEST(RendererTest, LeaveResetsColoursAndShowsTheCursorBelowTheDrawing) {
+  Renderer renderer(RenderOptions{});
+  EmulatedTerminal terminal(30, 100);
+  ScreenChanger changer(7);
+  Screen screen;
+  changer.change(screen);
+  terminal.feed(renderer.frame(screen, false));
+  terminal.feed(renderer.leave());
+  EXPECT_EQ(differences(terminal, screen, false), "");
+  EXPECT_TRUE(terminal.cursorVisible());
+  EXPECT_EQ(terminal.cursor(), (console::Position{25, 1}));
+  terminal.feed("x");
+  const VTermScreenCell typed = terminal.cell(25, 1);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&typed.fg));
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&typed.bg));
+}
+
+TEST(RendererTest, ConsoleColoursMapToAnsiOrToTheVgaPalette) {
+  Screen screen;
+  for (int color = 0; color < 16; ++color) {
+    screen.setForeground(color);
+    screen.setBackground(color % 8);
+    screen.locate(1, color + 1);
+    screen.putGlyph('#');
+  }
+  for (const bool truecolor : {false, true}) {
+    Renderer renderer(RenderOptions{truecolor, false, true});
+    EmulatedTerminal terminal;
+    terminal.feed(renderer.frame(screen, false));
+    for (int color = 0; color < 16; ++color) {
+      const VTermScreenCell cell = terminal.cell(1, color + 1);
+      EXPECT_TRUE(shows(cell.fg, color, truecolor))
+          << "foreground " << color << (truecolor ? " truecolor" : "") << ": " << describe(cell.fg);
+      EXPECT_TRUE(shows(cell.bg, color % 8, truecolor))
+          << "background " << color % 8 << ": " << describe(cell.bg);
+    }
+  }
+}
+
+TEST(RendererTest, SixteenColourSgrChangesOnlyWhatDiffers) {
+  Screen screen;
+  screen.setForeground(console::kYellow);
+  screen.setBackground(console::kCyan);
+  screen.putGlyph('a');
+  screen.setBackground(console::kBlue);
+  screen.putGlyph('b');
+  screen.setForeground(console::kBrown);
+  screen.putGlyph('c');
+  Renderer renderer(RenderOptions{});
+  const std::string bytes = renderer.frame(screen, false);
+  EXPECT_NE(bytes.find("\x1b[93;46ma\x1b[44mb\x1b[33mc"), std::string::npos) << bytes;
+}
+
+TEST(RendererTest, GlyphsGoOutAsUtf8OrAsCodePage437Bytes) {
+  struct Case {
+    unsigned char code;
+    std::string_view utf8;
+    std::string_view cp437;
+  };
+  const std::array<Case, 8> cases = {{
+      {0, " ", " "},
+      {1, "\u263A", "O"},
+      {24, "\u2191", "^"},
+      {27, "\u2190", "<"},
+      {127, "\u2302", "^"},
+      {176, "\u2591", "\xB0"},
+      {219, "\u2588", "\xDB"},
+      {'A', "A", "A"},
+  }};
+  for (const Case& c : cases) {
+    Screen screen;
+    screen.putGlyph('[');
+    screen.putGlyph(c.code);
+    screen.putGlyph(']');
+    for (const bool cp437 : {false, true}) {
+      Renderer renderer(RenderOptions{false, cp437, true});
+      const std::string want = "[" + std::string(cp437 ? c.cp437 : c.utf8) + "]";
+      EXPECT_NE(renderer.frame(screen, false).find(want), std::string::npos)
+          << "code " << int{c.code} << (cp437 ? " as a byte" : " in UTF-8");
+    }
+  }
+}
+
+TEST(RendererTest, CodePage437BytesNeverIncludeControlCodes) {
+  Screen screen;
+  for (int code = 0; code < 256; ++code) {
+    screen.putGlyph(static_cast<unsigned char>(code));
+  }
+  Renderer renderer(RenderOptions{false, true, true});
+  const std::string text = std::regex_replace(renderer.frame(screen, false),
+                                              std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r\n"), "");
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    EXPECT_TRUE(code >= 0x20 && code != 0x7F) << "control byte " << int{code};
+  }
+}
+
+TEST(RendererTest, SmallTerminalNoticeFitsTheTerminal) {
+  struct Case {
+    int rows;
+    int columns;
+    std::u32string_view shows;
+  };
+  const std::array<Case, 4> cases = {{
+      {1, 1, U"T"},
+      {24, 80, U"This terminal has 80 columns and 24 rows."},
+      {25, 79, U"needs at least 80 columns and 25 rows"},
+      {4, 12, U"This"},
+  }};
+  for (const Case& c : cases) {
+    Renderer renderer(RenderOptions{});
+    EmulatedTerminal terminal(c.rows, c.columns);
+    Screen screen;
+    screen.putGlyph('x');
+    terminal.feed(renderer.frame(screen, true));
+    terminal.feed(renderer.smallTerminalNotice(c.rows, c.columns));
+    const std::u32string text = terminal.text();
+    EXPECT_NE(text.find(c.shows), std::u32string::npos) << c.rows << "x" << c.columns;
+    EXPECT_EQ(text.find(U'x'), std::u32string::npos) << "the screen is cleared";
+    EXPECT_EQ(terminal.scrolledRows(), 0);
+    EXPECT_FALSE(terminal.cursorVisible());
+  }
+}
+
+TEST(RendererTest, FrameAfterTheNoticePaintsEverything) {
+  Renderer renderer(RenderOptions{});
+  EmulatedTerminal terminal;
+  ScreenChanger changer(3);
+  Screen screen;
+  changer.change(screen);
+  terminal.feed(renderer.frame(screen, false));
+  terminal.feed(renderer.smallTerminalNotice(25, 80));
+  terminal.feed(renderer.frame(screen, false));
+  EXPECT_EQ(differences(terminal, screen, false), "");
+}
+
+// --- Output costs of the editor's main menu --------------------------------------
+
+constexpr std::array<std::string_view, 16> kLabels = {
+    "SysOp's Name",
+    "BBS Name",
+    "Path and Name of Welcome Screen",
+    "Path and Name of Menu Screen",
+    "Where SYSOP'S Invoice Copy Goes",
+    "Where D/L'able Invoice Goes",
+    "Processing Fee Display Line",
+    "Processing Fee",
+    "State Tax Display Line",
+    "State Tax Amount",
+    "State Code",
+    "Let Caller Downlaod Invoice",
+    "Charge STATE Sales Tax",
+    "Allow Immediate Upgrade",
+    "Add Menu Options",
+    "Exit (Quit and Save)",
+};
+
+int itemRow(int item) {
+  return item <= 14 ? item + 3 : item + 4;
+}
+
+void print(Screen& screen, int row, int column, std::string_view glyphs, int foreground,
+           int background) {
+  screen.setForeground(foreground);
+  screen.setBackground(background);
+  screen.locate(row, column);
+  for (const char glyph : glyphs) {
+    screen.putGlyph(static_cast<unsigned char>(glyph));
+  }
+}
+
+void paintLabel(Screen& screen, int item, int background) {
+  std::string label(kLabels[static_cast<std::size_t>(item - 1)]);
+  label.resize(31, ' ');
+  print(screen, itemRow(item), 4, label, console::kYellow, background);
+}
+
+void paintClock(Screen& screen, int seconds) {
+  auto twoDigits = [](int value) {
+    return std::string{char('0' + value / 10), char('0' + value % 10)};
+  };
+  print(screen, 1, 72,
+        twoDigits(seconds / 3600 % 24) + ":" + twoDigits(seconds / 60 % 60) + ":" +
+            twoDigits(seconds % 60),
+        console::kYellow, console::kCyan);
+}
+
+// The finished main screen, painted directly from its layout.
+Screen mainScreen() {
+  Screen screen;
+  print(screen, 1, 1, std::string(80, '\xDB'), console::kCyan, console::kBlack);
+  print(screen, 1, 2, "Use \x18 or \x19 and <\xC4\xD9 to Manipulate Menu", console::kYellow,
+        console::kCyan);
+  for (int row = 2; row <= 23; ++row) {
+    print(screen, row, 1, std::string(80, '\xB0'), console::kLightGrey, console::kBlack);
+  }
+  print(screen, 3, 3, "\xDA" + std::string(31, '\xC4') + "\xBF", console::kYellow, console::kBlue);
+  for (int row = 4; row <= 20; ++row) {
+    print(screen, row, 3, "\xB3" + std::string(31, ' ') + "\xB3", console::kYellow, console::kBlue);
+  }
+  print(screen, 21, 3, "\xC0" + std::string(31, '\xC4') + "\xD9", console::kYellow, console::kBlue);
+  for (int item = 1; item <= 16; ++item) {
+    paintLabel(screen, item, console::kBlue);
+  }
+  for (int row = 18; row <= 22; ++row) {
+    print(screen, row, 38, std::string(40, ' '), console::kBrightWhite, console::kMagenta);
+  }
+  print(screen, 22, 3, "Menu Options Added So Far : ", console::kLightGrey, console::kBlack);
+  return screen;
+}
+
+// What any renderer must send to paint a screen on a blank terminal: each glyph's UTF-8
+// bytes, 4 bytes for each change of colour and 2 for each row; blanks that end a row
+// are free.
+std::size_t lowerBound(const Screen& screen) {
+  std::size_t bytes = 0;
+  std::optional<std::pair<int, int>> colors;
+  for (int row = 1; row <= kRows; ++row) {
+    int end = kColumns;
+    while (end > 0 && isBlank(screen.cell(row, end).glyph)) {
+      --end;
+    }
+    for (int column = 1; column <= end; ++column) {
+      const Cell& cell = screen.cell(row, column);
+      std::string utf8;
+      console::appendUtf8(utf8, console::cp437ToUnicode(cell.glyph));
+      bytes += utf8.size();
+      const std::pair<int, int> here{cell.foreground, cell.background};
+      bytes += colors == here ? 0 : 4;
+      colors = here;
+    }
+    bytes += 2;
+  }
+  return bytes;
+}
+
+Screen confirmationScreen() {
+  Screen screen;
+  print(screen, 1, 1, "This is ONLY for createing a BRAND NEW configuration file",
+        console::kLightGrey, console::kBlack);
+  print(screen, 2, 1, "Do not use this a SECOND time unless you want a NEW configuration File",
+        console::kLightGrey, console::kBlack);
+  print(screen, 4, 1, "Type 'OK' , in all caps, to continue OK", console::kLightGrey,
+        console::kBlack);
+  return screen;
+}
+
+TEST(RendererCostTest, MainScreenPaintIsWithinFifteenPercentOfTheLowerBound) {
+  const Screen main = mainScreen();
+  const double bound = static_cast<double>(lowerBound(main));
+  Renderer fresh(RenderOptions{});
+  const std::size_t firstFrame = fresh.frame(main, false).size();
+  EXPECT_LE(static_cast<double>(firstFrame), 1.15 * bound) << firstFrame << " / " << bound;
+
+  Renderer afterOk(RenderOptions{});
+  EmulatedTerminal terminal;
+  terminal.feed(afterOk.frame(confirmationScreen(), true));
+  const std::string paint = afterOk.frame(main, false);
+  terminal.feed(paint);
+  EXPECT_EQ(differences(terminal, main, false), "");
+  EXPECT_LE(static_cast<double>(paint.size()), 1.15 * bound) << paint.size() << " / " << bound;
+}
+
+TEST(RendererCostTest, HighlightMoveCostsAtMost105Bytes) {
+  Screen screen = mainScreen();
+  paintClock(screen, 43200);
+  Renderer renderer(RenderOptions{});
+  EmulatedTerminal terminal;
+  paintLabel(screen, 1, console::kLightGrey);
+  terminal.feed(renderer.frame(screen, false));
+  for (int move = 0; move < 32; ++move) {
+    const int from = move % 16 + 1;
+    const int to = from % 16 + 1;
+    paintLabel(screen, from, console::kBlue);
+    paintLabel(screen, to, console::kLightGrey);
+    const std::string bytes = renderer.frame(screen, false);
+    terminal.feed(bytes);
+    EXPECT_LE(bytes.size(), 105U) << "item " << from << " to " << to;
+    // The clock is painted after every poll, between the moves.
+    paintClock(screen, 43200 + move);
+    terminal.feed(renderer.frame(screen, false));
+  }
+  EXPECT_EQ(differences(terminal, screen, false), "");
+}
+
+TEST(RendererCostTest, RunningClockCostsAtMost20BytesPerSecond) {
+  Screen screen = mainScreen();
+  paintLabel(screen, 5, console::kLightGrey);
+  Renderer renderer(RenderOptions{});
+  EmulatedTerminal terminal;
+  const int start = 13 * 3600 - 70;  // through a change of minute and of hour
+  paintClock(screen, start);
+  terminal.feed(renderer.frame(screen, false));
+  for (int second = start + 1; second <= start + 600; ++second) {
+    paintClock(screen, second);
+    const std::string bytes = renderer.frame(screen, false);
+    terminal.feed(bytes);
+    EXPECT_LE(bytes.size(), 20U) << "at second " << second;
+  }
+  EXPECT_EQ(differences(terminal, screen, false), "");
+}
+
+}  // namespace

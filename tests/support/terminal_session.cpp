@@ -1,0 +1,836 @@
+#include "tests/support/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <iomanip>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace testing_support {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How long type() waits for the terminal to take keys that the program does not read.
+constexpr milliseconds kTypingTimeout{5000};
+
+// ANSI colour n is console colour kAnsiToConsole[n]: the two orders of red, green and blue.
+constexpr std::array<int, 16> kAnsiToConsole = {0, 4,  2,  6,  1, 5,  3,  7,
+                                                8, 12, 10, 14, 9, 13, 11, 15};
+
+// Console colour n as 0xRRGGBB, for programs that send the exact palette as 24-bit colour.
+constexpr std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+int consoleColour(const VTermColor& colour) {
+  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) {
+    return kDefaultColour;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    return colour.indexed.idx < kAnsiToConsole.size() ? kAnsiToConsole[colour.indexed.idx]
+                                                      : kOtherColour;
+  }
+  const std::uint32_t rgb = (std::uint32_t{colour.rgb.red} << 16) |
+                            (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
+  const auto* match = std::find(kVgaPalette.begin(), kVgaPalette.end(), rgb);
+  return match == kVgaPalette.end() ? kOtherColour : static_cast<int>(match - kVgaPalette.begin());
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+[[noreturn]] void throwErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() { reset(); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    reset();
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool open() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+struct Pipe {
+  FileDescriptor readEnd, writeEnd;
+};
+
+Pipe makePipe() {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
+    throwErrno("pipe2");
+  }
+  Pipe result;
+  result.readEnd = FileDescriptor(ends[0]);
+  result.writeEnd = FileDescriptor(ends[1]);
+  return result;
+}
+
+void setNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    throwErrno("fcntl O_NONBLOCK");
+  }
+}
+
+// What went wrong in the forked processes before the program was running.
+enum class StartStage : int { kSession, kWorkingDirectory, kStandardInput, kExecute };
+struct StartFailure {
+  StartStage stage;
+  int error;
+};
+
+// Everything the forked processes need, prepared before the fork: after it they may only
+// make async-signal-safe calls.
+struct LaunchPlan {
+  std::vector<char*> argv;
+  std::vector<char*> environment;
+  const char* workingDirectory;
+  const char* standardInputFile;  // null: the terminal
+  int slave;
+  int events;
+  int failures;
+  int standardError;  // -1: the terminal
+};
+
+void writeAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+[[noreturn]] void failStart(const LaunchPlan& plan, StartStage stage) {
+  const StartFailure failure{stage, errno};
+  writeAll(plan.failures, &failure, sizeof failure);
+  ::_exit(127);
+}
+
+void closeAllExcept(std::array<int, 4> keep) {
+  std::sort(keep.begin(), keep.end());
+  unsigned first = 3;
+  for (const int fd : keep) {
+    if (fd >= static_cast<int>(first)) {
+      if (fd > static_cast<int>(first)) {
+        ::close_range(first, static_cast<unsigned>(fd) - 1, 0);
+      }
+      first = static_cast<unsigned>(fd) + 1;
+    }
+  }
+  ::close_range(first, ~0U, 0);
+}
+
+void restoreDefaultSignals() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    ::sigaction(signal, &standard, nullptr);
+  }
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Takes the terminal for the program's own process group, as a shell gives it to a job.
+void becomeForegroundJob(int terminal) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGTTOU, &ignore, nullptr);
+  ::setpgid(0, 0);
+  ::tcsetpgrp(terminal, ::getpid());
+}
+
+[[noreturn]] void runProgram(const LaunchPlan& plan) {
+  ::close(plan.events);
+  becomeForegroundJob(plan.slave);
+  restoreDefaultSignals();
+  if (::chdir(plan.workingDirectory) != 0) {
+    failStart(plan, StartStage::kWorkingDirectory);
+  }
+  int input = plan.slave;
+  if (plan.standardInputFile != nullptr) {
+    input = ::open(plan.standardInputFile, O_RDONLY);
+    if (input < 0) {
+      failStart(plan, StartStage::kStandardInput);
+    }
+  }
+  const int error = plan.standardError >= 0 ? plan.standardError : plan.slave;
+  ::dup2(input, STDIN_FILENO);
+  ::dup2(plan.slave, STDOUT_FILENO);
+  ::dup2(error, STDERR_FILENO);
+  for (const int fd : {input, plan.slave, error}) {
+    if (fd > STDERR_FILENO) {
+      ::close(fd);
+    }
+  }
+  ::execve(plan.argv[0], plan.argv.data(), plan.environment.data());
+  failStart(plan, StartStage::kExecute);
+}
+
+// The session leader, the role a shell plays: it owns the terminal, starts the program as
+// its job and reports the program's pid, then every stop, continue and the end.
+[[noreturn]] void runSessionLeader(const LaunchPlan& plan) {
+  closeAllExcept({plan.slave, plan.events, plan.failures, plan.standardError});
+  if (::setsid() < 0 || ::ioctl(plan.slave, TIOCSCTTY, 0) != 0) {
+    failStart(plan, StartStage::kSession);
+  }
+  const pid_t program = ::fork();
+  if (program < 0) {
+    failStart(plan, StartStage::kSession);
+  }
+  if (program == 0) {
+    runProgram(plan);
+  }
+  ::close(plan.failures);
+  writeAll(plan.events, &program, sizeof program);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(program, &status, WUNTRACED | WCONTINUED) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      ::_exit(1);
+    }
+    writeAll(plan.events, &status, sizeof status);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) {
+      ::_exit(0);
+    }
+  }
+}
+
+std::string describeFailure(const StartFailure& failure, const TerminalSession::Options& options) {
+  switch (failure.stage) {
+    case StartStage::kSession:
+      return "cannot start a session on the terminal";
+    case StartStage::kWorkingDirectory:
+      return "cannot enter " + options.workingDirectory.string();
+    case StartStage::kStandardInput:
+      return "cannot open " + options.standardInputFile.value_or("").string();
+    case StartStage::kExecute:
+      return "cannot execute " + options.argv.front();
+  }
+  return "cannot start the program";
+}
+
+std::vector<std::string> environmentFor(const TerminalSession::Options& options) {
+  std::map<std::string, std::string> variables = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  for (const auto& [name, value] : options.environment) {
+    variables[name] = value;
+  }
+  std::vector<std::string> entries;
+  entries.reserve(variables.size());
+  for (const auto& [name, value] : variables) {
+    entries.push_back(name);
+    entries.back().append("=").append(value);
+  }
+  return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (auto& text : texts) {
+    pointers.push_back(text.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void describeFlags(std::ostream& out, const char* field, tcflag_t expected, tcflag_t actual) {
+  if (expected != actual) {
+    out << std::hex << field << ": expected 0x" << expected << ", actual 0x" << actual
+        << " (bits 0x" << (expected ^ actual) << " differ)\n"
+        << std::dec;
+  }
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const CellView& cell) {
+  std::string glyph;
+  appendUtf8(glyph, cell.glyph);
+  std::ostringstream code;
+  code << std::hex << std::uppercase << std::setw(4) << std::setfill('0')
+       << static_cast<std::uint32_t>(cell.glyph);
+  return out << "'" << glyph << "' (U+" << code.str() << ") " << cell.foreground << " on "
+             << cell.background;
+}
+
+std::ostream& operator<<(std::ostream& out, const CursorState& cursor) {
+  return out << "row " << cursor.row << ", column " << cursor.column
+             << (cursor.visible ? ", visible" : ", hidden");
+}
+
+std::string termiosDifferences(const termios& expected, const termios& actual) {
+  std::ostringstream out;
+  describeFlags(out, "c_iflag", expected.c_iflag, actual.c_iflag);
+  describeFlags(out, "c_oflag", expected.c_oflag, actual.c_oflag);
+  describeFlags(out, "c_cflag", expected.c_cflag, actual.c_cflag);
+  describeFlags(out, "c_lflag", expected.c_lflag, actual.c_lflag);
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (expected.c_cc[i] != actual.c_cc[i]) {
+      out << "c_cc[" << i << "]: expected " << static_cast<int>(expected.c_cc[i]) << ", actual "
+          << static_cast<int>(actual.c_cc[i]) << "\n";
+    }
+  }
+  return out.str();
+}
+
+class TerminalSession::Impl {
+ public:
+  explicit Impl(const Options& options);
+  ~Impl();
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
+  void type(std::string_view bytes);
+  bool waitUntil(const std::function<bool()>& pred, milliseconds timeout);
+  int waitForExit(milliseconds timeout);
+  void resize(int rows, int columns);
+  void sendSignal(int signal);
+
+  [[nodiscard]] int rows() const;
+  [[nodiscard]] int columns() const;
+  [[nodiscard]] std::string rowText(int row) const;
+  [[nodiscard]] CellView cell(int row, int column) const;
+  [[nodiscard]] CursorState cursor() const;
+  [[nodiscard]] termios terminalSettings() const;
+
+  [[nodiscard]] bool running() const { return !exitStatus_; }
+  [[nodiscard]] bool stopped() const { return stopped_; }
+  [[nodiscard]] pid_t pid() const { return programPid_; }
+  [[nodiscard]] const termios& initialSettings() const { return initialSettings_; }
+  [[nodiscard]] std::size_t bytesReceived() const { return bytesReceived_; }
+  [[nodiscard]] const std::string& standardError() const { return standardError_; }
+  [[nodiscard]] int bellCount() const { return bellCount_; }
+
+ private:
+  static int onBell(void* user);
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user);
+  static void onTerminalReply(const char* bytes, std::size_t length, void* user);
+
+  void openTerminal(const Options& options);
+  void startProcesses(const Options& options);
+  void pump(milliseconds timeout);
+  void readTerminal();
+  void readStandardError();
+  void readProgramEvents();
+  void releaseTerminalAfterExit();
+  void endProgram();
+  void checkPosition(int row, int column) const;
+
+  std::unique_ptr<VTerm, decltype(&vterm_free)> vterm_{nullptr, &vterm_free};
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  FileDescriptor master_;
+  FileDescriptor slave_;  // ours, so that the terminal outlives the program's last write
+  FileDescriptor events_;
+  FileDescriptor standardErrorPipe_;
+  bool terminalEnded_ = false;
+  pid_t leaderPid_ = -1;
+  pid_t programPid_ = -1;
+  termios initialSettings_{};
+  std::optional<int> exitStatus_;
+  bool stopped_ = false;
+  bool cursorVisible_ = true;
+  int bellCount_ = 0;
+  std::size_t bytesReceived_ = 0;
+  std::string standardError_;
+  std::string pendingEvents_;
+};
+
+TerminalSession::Impl::Impl(const Options& options) {
+  if (options.argv.empty()) {
+    throw std::invalid_argument("TerminalSession needs a program to run");
+  }
+  vterm_.reset(vterm_new(options.rows, options.columns));
+  vterm_set_utf8(vterm_.get(), 1);
+  vterm_output_set_callback(vterm_.get(), &Impl::onTerminalReply, this);
+  screen_ = vterm_obtain_screen(vterm_.get());
+  callbacks_.bell = &Impl::onBell;
+  callbacks_.settermprop = &Impl::onTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  openTerminal(options);
+  try {
+    startProcesses(options);
+  } catch (...) {
+    endProgram();
+    throw;
+  }
+}
+
+TerminalSession::Impl::~Impl() {
+  endProgram();
+}
+
+void TerminalSession::Impl::endProgram() {
+  if (leaderPid_ > 0) {
+    if (events_.open()) {
+      readProgramEvents();
+    }
+    if (!exitStatus_ && programPid_ > 0) {
+      ::kill(programPid_, SIGKILL);
+    }
+    while (::waitpid(leaderPid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    leaderPid_ = -1;
+  }
+}
+
+int TerminalSession::Impl::onBell(void* user) {
+  ++static_cast<Impl*>(user)->bellCount_;
+  return 1;
+}
+
+int TerminalSession::Impl::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) {
+    static_cast<Impl*>(user)->cursorVisible_ = value->boolean != 0;
+  }
+  return 1;
+}
+
+// Answers to the program's queries (cursor position, device attributes) go back as input,
+// as a real terminal sends them.
+void TerminalSession::Impl::onTerminalReply(const char* bytes, std::size_t length, void* user) {
+  auto& self = *static_cast<Impl*>(user);
+  if (self.running()) {
+    writeAll(self.master_.get(), bytes, length);
+  }
+}
+
+void TerminalSession::Impl::openTerminal(const Options& options) {
+  master_ = FileDescriptor(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!master_.open() || ::grantpt(master_.get()) != 0 || ::unlockpt(master_.get()) != 0) {
+    throwErrno("posix_openpt");
+  }
+  std::array<char, 128> name{};
+  if (::ptsname_r(master_.get(), name.data(), name.size()) != 0) {
+    throwErrno("ptsname_r");
+  }
+  slave_ = FileDescriptor(::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  if (!slave_.open()) {
+    throwErrno(std::string("open ") + name.data());
+  }
+  const winsize size{static_cast<unsigned short>(options.rows),
+                     static_cast<unsigned short>(options.columns), 0, 0};
+  termios cooked{};
+  if (::ioctl(master_.get(), TIOCSWINSZ, &size) != 0 || ::tcgetattr(slave_.get(), &cooked) != 0) {
+    throwErrno("terminal set-up");
+  }
+  cooked.c_iflag |= ICRNL;
+  cooked.c_oflag |= OPOST | ONLCR;
+  cooked.c_lflag |= ECHO | ICANON | ISIG;
+  if (::tcsetattr(slave_.get(), TCSANOW, &cooked) != 0 ||
+      ::tcgetattr(slave_.get(), &initialSettings_) != 0) {
+    throwErrno("terminal set-up");
+  }
+  setNonBlocking(master_.get());
+}
+
+void TerminalSession::Impl::startProcesses(const Options& options) {
+  std::vector<std::string> argv = options.argv;
+  std::vector<std::string> environment = environmentFor(options);
+  const std::string workingDirectory =
+      options.workingDirectory.empty() ? "." : options.workingDirectory.string();
+  const std::string inputFile = options.standardInputFile.value_or("").string();
+  Pipe events = makePipe();
+  Pipe failures = makePipe();
+  Pipe errors;
+  if (options.captureStandardError) {
+    errors = makePipe();
+  }
+  const LaunchPlan plan{pointersTo(argv),
+                        pointersTo(environment),
+                        workingDirectory.c_str(),
+                        options.standardInputFile ? inputFile.c_str() : nullptr,
+                        slave_.get(),
+                        events.writeEnd.get(),
+                        failures.writeEnd.get(),
+                        errors.writeEnd.get()};
+
+  leaderPid_ = ::fork();
+  if (leaderPid_ < 0) {
+    throwErrno("fork");
+  }
+  if (leaderPid_ == 0) {
+    runSessionLeader(plan);
+  }
+  events.writeEnd.reset();
+  failures.writeEnd.reset();
+  errors.writeEnd.reset();
+  events_ = std::move(events.readEnd);
+  standardErrorPipe_ = std::move(errors.readEnd);
+
+  // The failure pipe closes without a word once the program is running.
+  StartFailure failure{};
+  ssize_t got = 0;
+  while ((got = ::read(failures.readEnd.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (got == sizeof failure) {
+    throw std::system_error(failure.error, std::generic_category(),
+                            describeFailure(failure, options));
+  }
+  while ((got = ::read(events_.get(), &programPid_, sizeof programPid_)) < 0 && errno == EINTR) {
+  }
+  if (got != sizeof programPid_) {
+    throw std::runtime_error("the session leader ended before starting the program");
+  }
+  setNonBlocking(events_.get());
+  if (standardErrorPipe_.open()) {
+    setNonBlocking(standardErrorPipe_.get());
+  }
+}
+
+void TerminalSession::Impl::pump(milliseconds timeout) {
+  std::array<pollfd, 3> watched{};
+  std::size_t count = 0;
+  const auto watch = [&](const FileDescriptor& fd) {
+    if (fd.open()) {
+      watched.at(count++) = pollfd{fd.get(), POLLIN, 0};
+    }
+  };
+  if (!terminalEnded_) {
+    watch(master_);
+  }
+  watch(standardErrorPipe_);
+  watch(events_);
+  const int timeoutMs = static_cast<int>(std::max<milliseconds::rep>(timeout.count(), 0));
+  if (::poll(watched.data(), count, timeoutMs) < 0 && errno != EINTR) {
+    throwErrno("poll");
+  }
+  readTerminal();
+  readStandardError();
+  readProgramEvents();
+  if (exitStatus_) {
+    releaseTerminalAfterExit();
+  }
+}
+
+void TerminalSession::Impl::readTerminal() {
+  std::array<char, 4096> buffer{};
+  while (!terminalEnded_) {
+    const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+      bytesReceived_ += static_cast<std::size_t>(got);
+      vterm_input_write(vterm_.get(), buffer.data(), static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && errno == EAGAIN) {
+      return;
+    } else if (got == 0 || errno == EIO) {
+      terminalEnded_ = true;  // every writer has closed the terminal and all is read
+    } else {
+      throwErrno("read from the terminal");
+    }
+  }
+}
+
+void TerminalSession::Impl::readStandardError() {
+  std::array<char, 4096> buffer{};
+  while (standardErrorPipe_.open()) {
+    const ssize_t got = ::read(standardErrorPipe_.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+      standardError_.append(buffer.data(), static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      standardErrorPipe_.reset();
+    }
+  }
+}
+
+void TerminalSession::Impl::readProgramEvents() {
+  std::array<char, 256> buffer{};
+  while (events_.open()) {
+    const ssize_t got = ::read(events_.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+      pendingEvents_.append(buffer.data(), static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && errno == EAGAIN) {
+      break;
+    } else {
+      events_.reset();
+    }
+  }
+  int status = 0;
+  while (pendingEvents_.size() >= sizeof status) {
+    std::copy_n(pendingEvents_.data(), sizeof status, reinterpret_cast<char*>(&status));
+    pendingEvents_.erase(0, sizeof status);
+    if (WIFSTOPPED(status)) {
+      stopped_ = true;
+    } else if (WIFCONTINUED(status)) {
+      stopped_ = false;
+    } else {
+      stopped_ = false;
+      exitStatus_ = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    }
+  }
+}
+
+// Once the program has ended, letting go of our end of the terminal makes the master report
+// end of input after the last byte the program wrote, so no output is missed.
+void TerminalSession::Impl::releaseTerminalAfterExit() {
+  slave_.reset();
+  if (leaderPid_ > 0 && !events_.open()) {
+    while (::waitpid(leaderPid_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    leaderPid_ = -1;
+  }
+}
+
+void TerminalSession::Impl::type(std::string_view bytes) {
+  const auto deadline = Clock::now() + kTypingTimeout;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(master_.get(), bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) {
+      throwErrno("write to the terminal");
+    }
+    if (Clock::now() >= deadline) {
+      throw std::runtime_error("the program does not read the keys typed");
+    }
+    // While the terminal's input is full, keep reading output so the program can go on.
+    pump(milliseconds{10});
+  }
+}
+
+bool TerminalSession::Impl::waitUntil(const std::function<bool()>& pred, milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  pump(milliseconds{0});
+  while (!pred()) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+    if (left <= milliseconds{0}) {
+      return pred();
+    }
+    pump(std::max(left, milliseconds{1}));
+  }
+  return true;
+}
+
+int TerminalSession::Impl::waitForExit(milliseconds timeout) {
+  waitUntil([this] { return exitStatus_ && terminalEnded_; }, timeout);
+  return exitStatus_.value_or(kStillRunning);
+}
+
+void TerminalSession::Impl::resize(int rows, int columns) {
+  pump(milliseconds{0});
+  const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
+  if (::ioctl(master_.get(), TIOCSWINSZ, &size) != 0) {
+    throwErrno("TIOCSWINSZ");
+  }
+  vterm_set_size(vterm_.get(), rows, columns);
+}
+
+void TerminalSession::Impl::sendSignal(int signal) {
+  readProgramEvents();
+  if (exitStatus_) {
+    throw std::logic_error("the program has already ended");
+  }
+  if (::kill(programPid_, signal) != 0) {
+    throwErrno("kill");
+  }
+}
+
+int TerminalSession::Impl::rows() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_.get(), &rows, &columns);
+  return rows;
+}
+
+int TerminalSession::Impl::columns() const {
+  int rows = 0;
+  int columns = 0;
+  vterm_get_size(vterm_.get(), &rows, &columns);
+  return columns;
+}
+
+void TerminalSession::Impl::checkPosition(int row, int column) const {
+  if (row < 1 || row > rows() || column < 1 || column > columns()) {
+    throw std::out_of_range("no cell at row " + std::to_string(row) + ", column " +
+                            std::to_string(column));
+  }
+}
+
+CellView TerminalSession::Impl::cell(int row, int column) const {
+  checkPosition(row, column);
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+  CellView view{cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]),
+                consoleColour(cell.fg), consoleColour(cell.bg)};
+  if (cell.attrs.reverse != 0) {
+    std::swap(view.foreground, view.background);
+  }
+  return view;
+}
+
+std::string TerminalSession::Impl::rowText(int row) const {
+  checkPosition(row, 1);
+  std::string text;
+  for (int column = 1; column <= columns(); ++column) {
+    appendUtf8(text, cell(row, column).glyph);
+  }
+  return text;
+}
+
+CursorState TerminalSession::Impl::cursor() const {
+  VTermPos position{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &position);
+  return {position.row + 1, position.col + 1, cursorVisible_};
+}
+
+// While our end is open it answers; afterwards the master reports the same settings.
+termios TerminalSession::Impl::terminalSettings() const {
+  termios settings{};
+  const int fd = slave_.open() ? slave_.get() : master_.get();
+  if (::tcgetattr(fd, &settings) != 0) {
+    throwErrno("tcgetattr");
+  }
+  return settings;
+}
+
+TerminalSession::TerminalSession(const Options& options) : impl_(std::make_unique<Impl>(options)) {}
+
+TerminalSession::~TerminalSession() = default;
+
+void TerminalSession::type(std::string_view bytes) {
+  impl_->type(bytes);
+}
+
+bool TerminalSession::waitUntil(const std::function<bool()>& pred, milliseconds timeout) {
+  return impl_->waitUntil(pred, timeout);
+}
+
+bool TerminalSession::waitForText(std::string_view utf8, milliseconds timeout) {
+  return impl_->waitUntil(
+      [&] {
+        for (int row = 1; row <= impl_->rows(); ++row) {
+          if (impl_->rowText(row).find(utf8) != std::string::npos) {
+            return true;
+          }
+        }
+        return false;
+      },
+      timeout);
+}
+
+int TerminalSession::waitForExit(milliseconds timeout) {
+  return impl_->waitForExit(timeout);
+}
+
+std::string TerminalSession::rowText(int row) const {
+  return impl_->rowText(row);
+}
+
+std::string TerminalSession::screenText() const {
+  std::string text;
+  for (int row = 1; row <= impl_->rows(); ++row) {
+    text += impl_->rowText(row) + "\n";
+  }
+  return text;
+}
+
+CellView TerminalSession::cell(int row, int column) const {
+  return impl_->cell(row, column);
+}
+CursorState TerminalSession::cursor() const {
+  return impl_->cursor();
+}
+void TerminalSession::resize(int rows, int columns) {
+  impl_->resize(rows, columns);
+}
+void TerminalSession::sendSignal(int signal) {
+  impl_->sendSignal(signal);
+}
+bool TerminalSession::running() const {
+  return impl_->running();
+}
+bool TerminalSession::stopped() const {
+  return impl_->stopped();
+}
+pid_t TerminalSession::pid() const {
+  return impl_->pid();
+}
+termios TerminalSession::terminalSettings() const {
+  return impl_->terminalSettings();
+}
+termios TerminalSession::initialSettings() const {
+  return impl_->initialSettings();
+}
+std::size_t TerminalSession::bytesReceived() const {
+  return impl_->bytesReceived();
+}
+std::string TerminalSession::standardError() const {
+  return impl_->standardError();
+}
+int TerminalSession::bellCount() const {
+  return impl_->bellCount();
+}
+
+}  // namespace testing_support
