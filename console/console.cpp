@@ -73,9 +73,13 @@ Key Console::nextKey(bool showCursor) {
   return key;
 }
 
-unsigned char Console::waitChar() { return static_cast<unsigned char>(nextKey(false).front()); }
+unsigned char Console::waitChar() {
+  return static_cast<unsigned char>(nextKey(false).front());
+}
 
-Key Console::waitKeyWithCursor() { return nextKey(true); }
+Key Console::waitKeyWithCursor() {
+  return nextKey(true);
+}
 
 void Console::waitForKeyOrClockChange() {
   if (keys_.empty()) {

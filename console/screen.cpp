@@ -36,17 +36,21 @@ void Screen::clear() {
   cursor_ = Position{1, 1};
 }
 
-void Screen::setForeground(int color) { foreground_ = color & 0x0F; }
+void Screen::setForeground(int color) {
+  foreground_ = color & 0x0F;
+}
 
-void Screen::setBackground(int color) { background_ = color & 0x07; }
+void Screen::setBackground(int color) {
+  background_ = color & 0x07;
+}
 
 void Screen::locate(int row, int column) {
   cursor_ = Position{std::clamp(row, 1, kRows), std::clamp(column, 1, kColumns)};
 }
 
 void Screen::setCursor(Position position) {
-  cursor_ = Position{std::clamp(position.row, 1, kRows),
-                     std::clamp(position.column, 1, kColumns + 1)};
+  cursor_ =
+      Position{std::clamp(position.row, 1, kRows), std::clamp(position.column, 1, kColumns + 1)};
 }
 
 void Screen::startText(std::size_t length) {

@@ -53,7 +53,9 @@ void askQuestions(console::Console& console, MenuOption& option) {
   }
 }
 
-bool rejected(const std::string& answer) { return answer == "N" || answer == "n"; }
+bool rejected(const std::string& answer) {
+  return answer == "N" || answer == "n";
+}
 
 }  // namespace
 

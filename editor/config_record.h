@@ -48,10 +48,14 @@ struct ConfigRecord {
 
 // The settings as they are written, line 1 to 16.
 inline std::array<const std::string*, 16> settingsInFileOrder(const ConfigRecord& r) {
-  return {&r.sysopName,       &r.bbsName,           &r.welcomeScreenPath, &r.menuScreenPath,
-          &r.sysopInvoiceDir, &r.downloadInvoiceDir, &r.feeDisplayLine,    &r.processingFee,
-          &r.feeDivisor,      &r.taxDisplayLine,    &r.stateTaxAmount,    &r.taxDivisor,
-          &r.stateCode,       &r.letCallerDownload, &r.chargeStateTax,    &r.allowImmediateUpgrade};
+  return {&r.sysopName,         &r.bbsName,
+          &r.welcomeScreenPath, &r.menuScreenPath,
+          &r.sysopInvoiceDir,   &r.downloadInvoiceDir,
+          &r.feeDisplayLine,    &r.processingFee,
+          &r.feeDivisor,        &r.taxDisplayLine,
+          &r.stateTaxAmount,    &r.taxDivisor,
+          &r.stateCode,         &r.letCallerDownload,
+          &r.chargeStateTax,    &r.allowImmediateUpgrade};
 }
 
 }  // namespace editor

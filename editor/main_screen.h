@@ -19,7 +19,9 @@ inline constexpr int kLabelColumn = 4;
 extern const std::array<std::string, kItemCount + 1> kMenuLabels;
 
 // The screen row of an item's label.
-constexpr int itemRow(int item) { return item <= 14 ? item + 3 : item + 4; }
+constexpr int itemRow(int item) {
+  return item <= 14 ? item + 3 : item + 4;
+}
 
 // Paints the whole main screen on a just-cleared screen in 7 on 0; leaves 7 on 0
 // and the cursor at row 23, column 1.

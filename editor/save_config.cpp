@@ -18,8 +18,8 @@ void saveConfig(const ConfigRecord& record, console::LineFiles& files) {
   const int optionsTaken = std::min<int>(record.menuOptionCount, kMaxMenuOptions);
   for (int slot = 1; slot <= optionsTaken; ++slot) {
     const MenuOption& option = record.menuOptions[static_cast<std::size_t>(slot)];
-    for (const std::string* answer :
-         {&option.key, &option.screenPath, &option.securityLevel, &option.lengthDays, &option.cost}) {
+    for (const std::string* answer : {&option.key, &option.screenPath, &option.securityLevel,
+                                      &option.lengthDays, &option.cost}) {
       files.writeLine(kChannel, *answer);
     }
   }

@@ -38,7 +38,8 @@ void runEditor(console::Console& console, console::LineFiles& files) {
 
 }  // namespace
 
-console::ProgramExit startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
+console::ProgramExit startUp(console::ConsoleDevice& device,
+                             const std::filesystem::path& directory) {
   console::Console console(device);
   console::LineFiles files(directory);
   try {

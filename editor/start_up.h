@@ -10,6 +10,7 @@ namespace editor {
 // The whole run of paysetup on a device, writing credit.cnf into `directory`: the
 // confirmation, the main screen and menu, and the saving. Returns how the program
 // ends; every ending has shown its last screen.
-console::ProgramExit startUp(console::ConsoleDevice& device, const std::filesystem::path& directory);
+console::ProgramExit startUp(console::ConsoleDevice& device,
+                             const std::filesystem::path& directory);
 
 }  // namespace editor

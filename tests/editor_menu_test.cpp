@@ -6,6 +6,7 @@
 
 namespace {
 
+using testing_support::differences;
 using testing_support::EditorScenario;
 using testing_support::kAltF1;
 using testing_support::kAltF9;
@@ -13,7 +14,6 @@ using testing_support::kDown;
 using testing_support::kEnter;
 using testing_support::kEsc;
 using testing_support::kUp;
-using testing_support::differences;
 using testing_support::mainScreenLayout;
 
 constexpr int kHighlight = 7;
@@ -46,7 +46,8 @@ TEST(StartUp, AnythingButOkEndsAtOnceWithTheWarningKept) {
     ASSERT_TRUE(s.ended()) << answer;
     EXPECT_EQ(s.exitStatus(), 0);
     EXPECT_FALSE(s.savedFile());
-    EXPECT_EQ(s.screen().text(1, 1, 57), "This is ONLY for createing a BRAND NEW configuration file");
+    EXPECT_EQ(s.screen().text(1, 1, 57),
+              "This is ONLY for createing a BRAND NEW configuration file");
     EXPECT_EQ(s.screen().text(2, 1, 70),
               "Do not use this a SECOND time unless you want a NEW configuration File");
     EXPECT_EQ(s.screen().text(3, 1, 80), std::string(80, ' '));

@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"delete_deletes_at", {"a", "b", "c", kHome, kDel, kDel}, "c"},
         EditCase{"empty_backspace_and_delete", {"\b", kDel, kLeft, "x"}, "x"},
         EditCase{"esc_erases_the_line", {"a", "b", "\x1b", "z"}, "z"},
-        EditCase{"control_and_other_keys_ignored", {"a", "\t", "\x01", extendedKey(59), "b"}, "ab"}),
+        EditCase{
+            "control_and_other_keys_ignored", {"a", "\t", "\x01", extendedKey(59), "b"}, "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineInput, At255CharactersAFurtherOneBeepsButOverwritingWorks) {

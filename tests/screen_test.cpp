@@ -44,19 +44,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PrintCase{"fits", {5, 10}, "abc", LineEnd::kNo, {5, 13}, 5, 10},
         PrintCase{"exactly fills the row", {5, 78}, "abc", LineEnd::kNo, {5, 81}, 5, 78},
-        PrintCase{"longer than the room starts a new row", {5, 79}, "abc", LineEnd::kNo, {6, 4}, 6, 1},
-        PrintCase{"at column 1 a long text wraps", {5, 1}, std::string(85, 'x'), LineEnd::kNo,
-                  {6, 6}, 5, 1},
-        PrintCase{"80 characters and a line end advance one row", {5, 1}, std::string(80, 'y'),
-                  LineEnd::kYes, {6, 1}, 5, 1},
+        PrintCase{
+            "longer than the room starts a new row", {5, 79}, "abc", LineEnd::kNo, {6, 4}, 6, 1},
+        PrintCase{"at column 1 a long text wraps",
+                  {5, 1},
+                  std::string(85, 'x'),
+                  LineEnd::kNo,
+                  {6, 6},
+                  5,
+                  1},
+        PrintCase{"80 characters and a line end advance one row",
+                  {5, 1},
+                  std::string(80, 'y'),
+                  LineEnd::kYes,
+                  {6, 1},
+                  5,
+                  1},
         PrintCase{"line end", {5, 7}, "", LineEnd::kYes, {6, 1}, 0, 0},
         PrintCase{"tab to the next column 8k+1", {5, 3}, "\t", LineEnd::kNo, {5, 9}, 0, 0},
         PrintCase{"tab from column 9", {5, 9}, "\t", LineEnd::kNo, {5, 17}, 0, 0},
-        PrintCase{"carriage return and line feed both end the line", {5, 3}, "\r\n",
-                  LineEnd::kNo, {7, 1}, 0, 0},
+        PrintCase{"carriage return and line feed both end the line",
+                  {5, 3},
+                  "\r\n",
+                  LineEnd::kNo,
+                  {7, 1},
+                  0,
+                  0},
         PrintCase{"11 homes the cursor", {5, 3}, "\x0b", LineEnd::kNo, {1, 1}, 0, 0},
-        PrintCase{"28-31 move right, left, up, down", {5, 3}, "\x1c\x1c\x1d\x1e\x1e\x1f",
-                  LineEnd::kNo, {4, 4}, 0, 0}),
+        PrintCase{"28-31 move right, left, up, down",
+                  {5, 3},
+                  "\x1c\x1c\x1d\x1e\x1e\x1f",
+                  LineEnd::kNo,
+                  {4, 4},
+                  0,
+                  0}),
     [](const auto& info) {
       std::string name = info.param.name;
       for (char& ch : name) {
@@ -116,7 +137,10 @@ TEST_F(ScreenTest, ControlCodesOtherThanTheActedOnOnesAreGlyphs) {
 
 TEST_F(ScreenTest, BellCodeRingsAfterPresentingAndWritesNothing) {
   con.locate(3, 1);
-  con.printText("a\x07" "b", LineEnd::kNo);
+  con.printText(
+      "a\x07"
+      "b",
+      LineEnd::kNo);
   EXPECT_EQ(con.screen().text(3, 1, 2), "ab");
   ASSERT_EQ(device.bellCount(), 1);
   EXPECT_EQ(device.screensAtBells()[0].cell(3, 1).glyph, 'a');

@@ -44,9 +44,13 @@ EditorScenario& EditorScenario::pause(std::chrono::milliseconds length) {
   return *this;
 }
 
-EditorScenario& EditorScenario::answer(std::string_view text) { return type(text).press(kEnter); }
+EditorScenario& EditorScenario::answer(std::string_view text) {
+  return type(text).press(kEnter);
+}
 
-EditorScenario& EditorScenario::confirmStart() { return answer("OK"); }
+EditorScenario& EditorScenario::confirmStart() {
+  return answer("OK");
+}
 
 EditorScenario& EditorScenario::select(int item) {
   while (selection_ != item) {
@@ -61,7 +65,9 @@ EditorScenario& EditorScenario::select(int item) {
   return *this;
 }
 
-EditorScenario& EditorScenario::choose(int item) { return select(item).press(kEnter); }
+EditorScenario& EditorScenario::choose(int item) {
+  return select(item).press(kEnter);
+}
 
 EditorScenario& EditorScenario::edit(int item, std::string_view value) {
   return choose(item).answer(value);

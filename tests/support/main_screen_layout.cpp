@@ -32,24 +32,23 @@ const console::Cell& ExpectedScreen::cell(int row, int column) const {
 }
 
 ExpectedScreen mainScreenLayout(std::string_view menuCountText, std::string_view clock) {
-  static constexpr std::array<std::string_view, 17> kLabels = {
-      "",
-      "SysOp's Name",
-      "BBS Name",
-      "Path and Name of Welcome Screen",
-      "Path and Name of Menu Screen",
-      "Where SYSOP'S Invoice Copy Goes",
-      "Where D/L'able Invoice Goes",
-      "Processing Fee Display Line",
-      "Processing Fee",
-      "State Tax Display Line",
-      "State Tax Amount",
-      "State Code",
-      "Let Caller Downlaod Invoice",
-      "Charge STATE Sales Tax",
-      "Allow Immediate Upgrade",
-      "Add Menu Options",
-      "Exit (Quit and Save)"};
+  static constexpr std::array<std::string_view, 17> kLabels = {"",
+                                                               "SysOp's Name",
+                                                               "BBS Name",
+                                                               "Path and Name of Welcome Screen",
+                                                               "Path and Name of Menu Screen",
+                                                               "Where SYSOP'S Invoice Copy Goes",
+                                                               "Where D/L'able Invoice Goes",
+                                                               "Processing Fee Display Line",
+                                                               "Processing Fee",
+                                                               "State Tax Display Line",
+                                                               "State Tax Amount",
+                                                               "State Code",
+                                                               "Let Caller Downlaod Invoice",
+                                                               "Charge STATE Sales Tax",
+                                                               "Allow Immediate Upgrade",
+                                                               "Add Menu Options",
+                                                               "Exit (Quit and Save)"};
   ExpectedScreen s;
   s.fill(1, 1, 80, '\xDB', 3, 0);
   s.paint(1, 2, "Use \x18 or \x19 and <\xC4\xD9 to Manipulate Menu", 14, 3);
@@ -75,8 +74,8 @@ ExpectedScreen mainScreenLayout(std::string_view menuCountText, std::string_view
   return s;
 }
 
-std::string differences(const console::Screen& actual, const ExpectedScreen& expected,
-                        int firstRow, int lastRow) {
+std::string differences(const console::Screen& actual, const ExpectedScreen& expected, int firstRow,
+                        int lastRow) {
   std::ostringstream out;
   int shown = 0;
   for (int row = firstRow; row <= lastRow && shown < 8; ++row) {
