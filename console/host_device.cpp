@@ -48,7 +48,7 @@ extern "C" void noteSignal(int signal) {
   const int savedErrno = errno;
   const auto byte = static_cast<unsigned char>(signal);
   if (write(signalPipeInput, &byte, 1) < 0) {
-    // The pipe is full of signals that are still to be handled: nothing is lost.
+    // Only a pipe full of signals not yet acted on refuses the byte.
   }
   errno = savedErrno;
 }
@@ -364,16 +364,14 @@ class TerminalDevice final : public HostDevice {
   }
 
  private:
+  // Until the deadline or the end of the escape delay, whichever comes first.
   [[nodiscard]] int timeout(std::optional<Clock::time_point> deadline) const {
-    std::optional<int> wait;
-    if (deadline) {
-      wait = millisecondsUntil(*deadline);
-    }
+    int wait = deadline ? millisecondsUntil(*deadline) : -1;
     if (escapeDue_) {
-      wait =
-          std::min(wait.value_or(millisecondsUntil(*escapeDue_)), millisecondsUntil(*escapeDue_));
+      const int escape = millisecondsUntil(*escapeDue_);
+      wait = wait < 0 ? escape : std::min(wait, escape);
     }
-    return wait.value_or(-1);
+    return wait;
   }
 
   void pollInput(int timeoutMs, std::deque<Key>& keys) {

@@ -209,41 +209,41 @@ void Renderer::clearTerminal(std::string& out) {
 }
 
 void Renderer::paintRow(std::string& out, const Screen& screen, int row) {
-  const Row& shown = shown_[static_cast<std::size_t>(row - 1)];
-  auto changed = [&](int column) {
-    return !looksSame(shown[static_cast<std::size_t>(column - 1)], screen.cell(row, column));
-  };
-
-  // With back-colour erase, a run of changed blanks up to the end of the row is one EL.
-  int eraseFrom = kColumns + 1;
-  const Cell& last = screen.cell(row, kColumns);
-  if (options_.backColorErase && isBlank(last)) {
-    int column = kColumns;
-    while (column > 1 && isBlank(screen.cell(row, column - 1)) &&
-           screen.cell(row, column - 1).background == last.background) {
-      --column;
-    }
-    while (column <= kColumns && !changed(column)) {
-      ++column;
-    }
-    int changedBlanks = 0;
-    for (int c = column; c <= kColumns; ++c) {
-      changedBlanks += changed(c) ? 1 : 0;
-    }
-    if (changedBlanks >= kBlanksWorthErasing) {
-      eraseFrom = column;
-    }
-  }
-
+  const int eraseFrom = eraseStart(screen, row);
   for (int column = 1; column < eraseFrom; ++column) {
-    if (changed(column)) {
+    if (differs(screen, row, column)) {
       moveTo(out, screen, Place{row, column});
       writeCell(out, screen.cell(row, column), row, column);
     }
   }
   if (eraseFrom <= kColumns) {
-    eraseRest(out, screen, last, row, eraseFrom);
+    eraseRest(out, screen, screen.cell(row, kColumns), row, eraseFrom);
   }
+}
+
+int Renderer::eraseStart(const Screen& screen, int row) const {
+  const Cell& last = screen.cell(row, kColumns);
+  if (!options_.backColorErase || !isBlank(last)) {
+    return kColumns + 1;
+  }
+  int start = kColumns;
+  while (start > 1 && isBlank(screen.cell(row, start - 1)) &&
+         screen.cell(row, start - 1).background == last.background) {
+    --start;
+  }
+  while (start <= kColumns && !differs(screen, row, start)) {
+    ++start;
+  }
+  int changedBlanks = 0;
+  for (int column = start; column <= kColumns; ++column) {
+    changedBlanks += differs(screen, row, column) ? 1 : 0;
+  }
+  return changedBlanks >= kBlanksWorthErasing ? start : kColumns + 1;
+}
+
+bool Renderer::differs(const Screen& screen, int row, int column) const {
+  return !looksSame(shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
+                    screen.cell(row, column));
 }
 
 void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column) {

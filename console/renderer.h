@@ -70,6 +70,12 @@ class Renderer {
   // colours in force fit them all.
   [[nodiscard]] std::optional<std::string> rewrite(const Screen& screen, int row, int first,
                                                    int last) const;
+  // Where one EL can take over the rest of a row: from the first changed blank of the
+  // blanks in one background that end the row, when enough of them changed; else
+  // kColumns + 1.
+  [[nodiscard]] int eraseStart(const Screen& screen, int row) const;
+  // Whether the terminal shows the cell otherwise than the screen has it.
+  [[nodiscard]] bool differs(const Screen& screen, int row, int column) const;
   [[nodiscard]] bool penFits(const Cell& cell) const;
   [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
 

@@ -1,6 +1,8 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
 #include <csignal>
+#include <exception>
 #include <iostream>
+#include <string>
 
 #include "console/host_device.h"
 #include "console/program_exit.h"
@@ -16,6 +18,9 @@ int main() {
     ending = editor::startUp(*device, ".");
   } catch (const console::ProgramExit& early) {
     ending = early;
+  } catch (const std::exception& failure) {
+    // The terminal could not be set up; nothing was shown or written.
+    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
   }
   if (!ending.message.empty()) {
     std::cerr << ending.message << '\n';

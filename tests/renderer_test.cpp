@@ -6,12 +6,16 @@
 #include <vterm.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "console/cp437.h"
 
