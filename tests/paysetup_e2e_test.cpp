@@ -1,0 +1,404 @@
+// The real paysetup on a terminal: the ways a run ends, what it leaves in credit.cnf and
+// on the terminal, the running clock, and keys read as a script from a file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono_literals::operator""ms;
+using testing_support::TerminalSession;
+
+constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
+constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
+constexpr std::string_view kKeyDown = "\x1b[B";
+constexpr std::string_view kKeyUp = "\x1b[A";
+constexpr int kItemCount = 16;
+constexpr int kLabelColumn = 4;
+constexpr int kLabelWidth = 31;
+constexpr int kMarkerColumn = 37;
+constexpr int kSettingCount = 16;
+
+constexpr int kBlue = 1;
+constexpr int kCyan = 3;
+constexpr int kLightGrey = 7;
+constexpr int kYellow = 14;
+
+const std::string kOldConfig = "An older configuration\r\n***\r\n";
+
+int itemRow(int item) {
+  if (item == 15) {
+    return 19;
+  }
+  return item == 16 ? 20 : item + 3;
+}
+
+std::string repeated(std::string_view key, int times) {
+  std::string keys;
+  for (int i = 0; i < times; ++i) {
+    keys += key;
+  }
+  return keys;
+}
+
+// Lines ended by CR LF, as credit.cnf holds them.
+std::string fileLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+// The sixteen settings, then the option records of five lines each, then the terminator.
+std::string configText(std::vector<std::string> settings,
+                       const std::vector<std::vector<std::string>>& options = {}) {
+  settings.resize(kSettingCount);
+  for (const auto& option : options) {
+    settings.insert(settings.end(), option.begin(), option.end());
+  }
+  settings.emplace_back("***");
+  return fileLines(settings);
+}
+
+// Cells holding plain ASCII, read one by one because the rows around them hold
+// multi-byte glyphs; anything else shows as '?'.
+std::string asciiCells(const TerminalSession& session, int row, int first, int last) {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    const char32_t glyph = session.cell(row, column).glyph;
+    text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
+  }
+  return text;
+}
+
+bool labelIn(const TerminalSession& session, int item, int background) {
+  for (const int column : {kLabelColumn, kLabelColumn + kLabelWidth - 1}) {
+    const testing_support::CellView cell = session.cell(itemRow(item), column);
+    if (cell.foreground != kYellow || cell.background != background) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Item's label yellow on light grey and every other label yellow on blue; item 0: none
+// highlighted.
+bool onlyHighlighted(const TerminalSession& session, int highlighted) {
+  for (int item = 1; item <= kItemCount; ++item) {
+    if (!labelIn(session, item, item == highlighted ? kLightGrey : kBlue)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void expectTerminalRestored(const TerminalSession& session) {
+  EXPECT_EQ(
+      testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
+      "");
+  EXPECT_TRUE(session.cursor().visible);
+}
+
+// Confirms the start and waits for the main screen with nothing highlighted.
+void startEditing(TerminalSession& session) {
+  ASSERT_TRUE(session.waitForText(kStartPrompt)) << session.screenText();
+  session.type("OK\r");
+  ASSERT_TRUE(session.waitUntil([&] {
+    return asciiCells(session, 22, 3, 30) == kCountLine && onlyHighlighted(session, 0);
+  })) << session.screenText();
+}
+
+// The field discards keys typed before it starts, so the value goes in only once the
+// field's marker shows.
+void enterValue(TerminalSession& session, int item, std::string_view value) {
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.cell(itemRow(item), kMarkerColumn).glyph == U'>';
+  })) << "no field for item "
+      << item << "\n"
+      << session.screenText();
+  session.type(std::string(value) + "\r");
+}
+
+// Answers the option dialogue once its heading shows.
+void addOption(TerminalSession& session, int number, const std::vector<std::string>& answers) {
+  const std::string heading = "Menu Option #:  " + std::to_string(number) + " ";
+  ASSERT_TRUE(session.waitUntil([&] {
+    return asciiCells(session, 2, 3, 2 + static_cast<int>(heading.size())) == heading;
+  })) << session.screenText();
+  for (const std::string& answer : answers) {
+    session.type(answer + "\r");
+  }
+  session.type("Y\r");
+}
+
+class PaysetupEndToEnd : public ::testing::Test {
+ protected:
+  PaysetupEndToEnd() {
+    std::string pattern = (fs::temp_directory_path() / "paysetup-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    root_ = pattern;
+    fs::create_directory(doorDirectory());
+  }
+  ~PaysetupEndToEnd() override { fs::remove_all(root_); }
+  PaysetupEndToEnd(const PaysetupEndToEnd&) = delete;
+  PaysetupEndToEnd& operator=(const PaysetupEndToEnd&) = delete;
+
+  [[nodiscard]] TerminalSession::Options paysetup() const {
+    TerminalSession::Options options;
+    options.argv = {PAYSETUP_PATH};
+    options.workingDirectory = doorDirectory();
+    return options;
+  }
+
+  // Keys from a file outside the door's directory, standard error captured.
+  [[nodiscard]] TerminalSession::Options paysetupWithKeys(std::string_view keys) const {
+    const fs::path script = root_ / "keys";
+    std::ofstream(script, std::ios::binary) << keys;
+    TerminalSession::Options options = paysetup();
+    options.standardInputFile = script;
+    options.captureStandardError = true;
+    return options;
+  }
+
+  [[nodiscard]] std::string savedConfig() const {
+    std::ifstream in(configFile(), std::ios::binary);
+    EXPECT_TRUE(in.is_open()) << "no credit.cnf";
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  void writeOldConfig() const { std::ofstream(configFile(), std::ios::binary) << kOldConfig; }
+
+  // The old file exactly as it was, and nothing else in the directory.
+  void expectOldConfigUntouched() const {
+    EXPECT_EQ(savedConfig(), kOldConfig);
+    expectOnlyConfigInDirectory();
+  }
+
+  void expectOnlyConfigInDirectory() const {
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(doorDirectory())) {
+      entries.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(entries, std::vector<fs::path>{"credit.cnf"});
+  }
+
+ private:
+  [[nodiscard]] fs::path doorDirectory() const { return root_ / "door"; }
+  [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
+
+  fs::path root_;
+};
+
+TEST_F(PaysetupEndToEnd, MovesTheHighlightAndSavesAnEmptyRecordKeepingTheMainScreen) {
+  TerminalSession session(paysetup());
+  startEditing(session);
+
+  session.type(repeated(kKeyDown, 2));
+  EXPECT_TRUE(session.waitUntil([&] { return onlyHighlighted(session, 2); }))
+      << session.screenText();
+  // From item 2 upwards past item 1 to the last item.
+  session.type(repeated(kKeyUp, 2));
+  EXPECT_TRUE(session.waitUntil([&] { return onlyHighlighted(session, 16); }))
+      << session.screenText();
+
+  session.type("\r");
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(savedConfig(), configText({}));
+  EXPECT_EQ(savedConfig().size(), 37U);
+  expectOnlyConfigInDirectory();
+  EXPECT_EQ(asciiCells(session, itemRow(16), kLabelColumn, kLabelColumn + 19),
+            "Exit (Quit and Save)");
+  EXPECT_EQ(asciiCells(session, 22, 3, 30), kCountLine);
+  EXPECT_TRUE(onlyHighlighted(session, 0)) << "every label back in its normal colours";
+  expectTerminalRestored(session);
+  EXPECT_EQ(session.cursor().row, 25) << "below the drawing";
+  EXPECT_EQ(session.cursor().column, 1);
+}
+
+TEST_F(PaysetupEndToEnd, AnAnswerOtherThanOkEndsAtOnceKeepingTheWarning) {
+  writeOldConfig();
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(session.waitForText(kStartPrompt)) << session.screenText();
+
+  session.type("no\r");
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(session.rowText(1).substr(0, 57),
+            "This is ONLY for createing a BRAND NEW configuration file");
+  EXPECT_EQ(session.rowText(4).substr(0, kStartPrompt.size() + 2),
+            std::string(kStartPrompt) + "no");
+  expectOldConfigUntouched();
+  expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupEndToEnd, EscInTheMenuBlanksTheWindowInBlueAndSavesNothing) {
+  writeOldConfig();
+  TerminalSession session(paysetup());
+  startEditing(session);
+
+  session.type("\x1b");
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  for (int row = 1; row <= 24; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const testing_support::CellView cell = session.cell(row, column);
+      ASSERT_TRUE(cell.glyph == U' ' && cell.background == kBlue)
+          << "row " << row << " column " << column << ": " << cell;
+    }
+  }
+  expectOldConfigUntouched();
+  expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupEndToEnd, TheClockShowsTheLocalTimeAndRunsWhileTheMenuWaits) {
+  // The program's environment is the session's alone: TZ makes its local time UTC, which
+  // the test can tell without knowing the machine's zone.
+  TerminalSession::Options options = paysetup();
+  options.environment = {{"TZ", "UTC0"}};
+  TerminalSession session(options);
+  startEditing(session);
+
+  const auto clock = [&] { return asciiCells(session, 1, 72, 79); };
+  const std::string first = clock();
+  std::smatch time;
+  ASSERT_TRUE(
+      std::regex_match(first, time, std::regex("([01][0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])")))
+      << first;
+  constexpr long kDay = 24L * 60 * 60;
+  const long shown = std::stol(time[1]) * 3600 + std::stol(time[2]) * 60 + std::stol(time[3]);
+  const long now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count() %
+                   kDay;
+  const long apart = std::abs(now - shown) % kDay;
+  EXPECT_LE(std::min(apart, kDay - apart), 2) << "shown " << first;
+
+  EXPECT_TRUE(session.waitUntil([&] { return clock() != first; }, 2500ms))
+      << "the clock still shows " << first;
+  for (int column = 72; column <= 79; ++column) {
+    EXPECT_EQ(session.cell(1, column).foreground, kYellow) << "column " << column;
+    EXPECT_EQ(session.cell(1, column).background, kCyan) << "column " << column;
+  }
+}
+
+TEST_F(PaysetupEndToEnd, ValuesTypedIntoSeveralFieldsAreSavedWithTheirEndings) {
+  struct Edit {
+    int item;
+    std::string_view typed;
+  };
+  const std::array<Edit, 5> edits = {{
+      {1, "Jane Doe"},
+      {5, "C:\\INVOICES"},
+      {7, "%4 Credit Card Fee"},
+      {8, "25"},
+      {12, "Y"},
+  }};
+  TerminalSession session(paysetup());
+  startEditing(session);
+
+  int selection = 0;
+  for (const Edit& edit : edits) {
+    session.type(repeated(kKeyDown, edit.item - selection) + "\r");
+    selection = edit.item;
+    enterValue(session, edit.item, edit.typed);
+  }
+  session.type(repeated(kKeyDown, kItemCount - selection) + "\r");
+
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  std::vector<std::string> settings(kSettingCount);
+  settings[0] = "Jane Doe";
+  settings[4] = "C:\\INVOICES\\";
+  settings[6] = "%4 Credit Card Fee:";
+  settings[7] = "25";
+  settings[8] = "1000";
+  settings[13] = "Y";
+  EXPECT_EQ(savedConfig(), configText(settings));
+  expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupEndToEnd, TwoAddedOptionsAreCountedAndSavedInOrder) {
+  const std::vector<std::vector<std::string>> options = {
+      {"G", "C:\\BBS\\SCREENS\\GOLD.ANS", "50", "30", "15.00"},
+      {"S", "C:\\BBS\\SCREENS\\SILVER.ANS", "40", "365", "99.95"},
+  };
+  TerminalSession session(paysetup());
+  startEditing(session);
+
+  // Up twice: the last item, then item 15.
+  session.type(repeated(kKeyUp, 2) + "\r");
+  addOption(session, 1, options[0]);
+  ASSERT_TRUE(session.waitUntil([&] {
+    return asciiCells(session, 22, 3, 31) == std::string(kCountLine) + "1" &&
+           onlyHighlighted(session, 15);
+  })) << session.screenText();
+  session.type("\r");
+  addOption(session, 2, options[1]);
+  ASSERT_TRUE(session.waitUntil([&] {
+    return asciiCells(session, 22, 3, 31) == std::string(kCountLine) + "2" &&
+           onlyHighlighted(session, 15);
+  })) << session.screenText();
+
+  session.type(std::string(kKeyDown) + "\r");
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(savedConfig(), configText({}, options));
+  expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupEndToEnd, CtrlCInTheOptionDialogueBreaksOffWithoutSaving) {
+  writeOldConfig();
+  TerminalSession session(paysetup());
+  startEditing(session);
+  session.type(repeated(kKeyUp, 2) + "\r");
+  ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ? "))
+      << session.screenText();
+
+  session.type("abc");
+  ASSERT_TRUE(session.waitUntil([&] { return asciiCells(session, 5, 1, 6) == ":> abc"; }))
+      << session.screenText();
+  session.type("\x03");
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(asciiCells(session, 5, 1, 13), ":> abc*Break*");
+  expectOldConfigUntouched();
+  expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupEndToEnd, ACompleteScriptOfKeysFromAFileIsSaved) {
+  // Each key is typed only when the program waits, so the field's discarding of keys typed
+  // ahead leaves the script whole.
+  const std::string keys = std::string("OK\r") + std::string(kKeyDown) + "\r" + "Jane Doe\r" +
+                           repeated(kKeyUp, 2) + "\r" + "G\rC:\\GOLD.ANS\r50\r30\r15.00\r" + "Y\r" +
+                           std::string(kKeyDown) + "\r";
+  TerminalSession session(paysetupWithKeys(keys));
+
+  ASSERT_EQ(session.waitForExit(), 0) << session.standardError() << session.screenText();
+  EXPECT_EQ(savedConfig(), configText({"Jane Doe"}, {{"G", "C:\\GOLD.ANS", "50", "30", "15.00"}}));
+  EXPECT_EQ(session.standardError(), "");
+}
+
+TEST_F(PaysetupEndToEnd, AScriptEndingEarlyStopsWithStatusOneAndSavesNothing) {
+  writeOldConfig();
+  TerminalSession session(paysetupWithKeys(std::string("OK\r") + std::string(kKeyDown) + "\rJan"));
+
+  EXPECT_EQ(session.waitForExit(), 1) << session.screenText();
+  EXPECT_EQ(session.standardError(),
+            "paysetup: input ended before the run was finished; nothing was saved\n");
+  expectOldConfigUntouched();
+  expectTerminalRestored(session);
+}
+
+}  // namespace
