@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -18,6 +19,8 @@
 #include <utility>
 
 #include "console/cp437.h"
+#include "editor/main_screen.h"
+#include "tests/support/editor_scenario.h"
 
 namespace {
 
@@ -434,29 +437,6 @@ TEST(RendererTest, FrameAfterTheNoticePaintsEverything) {
 
 // --- Output costs of the editor's main menu --------------------------------------
 
-constexpr std::array<std::string_view, 16> kLabels = {
-    "SysOp's Name",
-    "BBS Name",
-    "Path and Name of Welcome Screen",
-    "Path and Name of Menu Screen",
-    "Where SYSOP'S Invoice Copy Goes",
-    "Where D/L'able Invoice Goes",
-    "Processing Fee Display Line",
-    "Processing Fee",
-    "State Tax Display Line",
-    "State Tax Amount",
-    "State Code",
-    "Let Caller Downlaod Invoice",
-    "Charge STATE Sales Tax",
-    "Allow Immediate Upgrade",
-    "Add Menu Options",
-    "Exit (Quit and Save)",
-};
-
-int itemRow(int item) {
-  return item <= 14 ? item + 3 : item + 4;
-}
-
 void print(Screen& screen, int row, int column, std::string_view glyphs, int foreground,
            int background) {
   screen.setForeground(foreground);
@@ -468,9 +448,8 @@ void print(Screen& screen, int row, int column, std::string_view glyphs, int for
 }
 
 void paintLabel(Screen& screen, int item, int background) {
-  std::string label(kLabels[static_cast<std::size_t>(item - 1)]);
-  label.resize(31, ' ');
-  print(screen, itemRow(item), 4, label, console::kYellow, background);
+  print(screen, editor::itemRow(item), editor::kLabelColumn,
+        editor::kMenuLabels[static_cast<std::size_t>(item)], console::kYellow, background);
 }
 
 void paintClock(Screen& screen, int seconds) {
@@ -483,28 +462,17 @@ void paintClock(Screen& screen, int seconds) {
         console::kYellow, console::kCyan);
 }
 
-// The finished main screen, painted directly from its layout.
+// The screen the real editor shows once the scenario's keys are typed.
+Screen editorScreen(const std::function<void(testing_support::EditorScenario&)>& keys) {
+  testing_support::EditorScenario scenario;
+  keys(scenario);
+  scenario.run();
+  return scenario.screen();
+}
+
+// The main screen right after "OK", nothing highlighted.
 Screen mainScreen() {
-  Screen screen;
-  print(screen, 1, 1, std::string(80, '\xDB'), console::kCyan, console::kBlack);
-  print(screen, 1, 2, "Use \x18 or \x19 and <\xC4\xD9 to Manipulate Menu", console::kYellow,
-        console::kCyan);
-  for (int row = 2; row <= 23; ++row) {
-    print(screen, row, 1, std::string(80, '\xB0'), console::kLightGrey, console::kBlack);
-  }
-  print(screen, 3, 3, "\xDA" + std::string(31, '\xC4') + "\xBF", console::kYellow, console::kBlue);
-  for (int row = 4; row <= 20; ++row) {
-    print(screen, row, 3, "\xB3" + std::string(31, ' ') + "\xB3", console::kYellow, console::kBlue);
-  }
-  print(screen, 21, 3, "\xC0" + std::string(31, '\xC4') + "\xD9", console::kYellow, console::kBlue);
-  for (int item = 1; item <= 16; ++item) {
-    paintLabel(screen, item, console::kBlue);
-  }
-  for (int row = 18; row <= 22; ++row) {
-    print(screen, row, 38, std::string(40, ' '), console::kBrightWhite, console::kMagenta);
-  }
-  print(screen, 22, 3, "Menu Options Added So Far : ", console::kLightGrey, console::kBlack);
-  return screen;
+  return editorScreen([](auto& s) { s.confirmStart(); });
 }
 
 // What any renderer must send to paint a screen on a blank terminal: each glyph's UTF-8
@@ -532,15 +500,9 @@ std::size_t lowerBound(const Screen& screen) {
   return bytes;
 }
 
+// The start-up question with "OK" typed but not yet entered.
 Screen confirmationScreen() {
-  Screen screen;
-  print(screen, 1, 1, "This is ONLY for createing a BRAND NEW configuration file",
-        console::kLightGrey, console::kBlack);
-  print(screen, 2, 1, "Do not use this a SECOND time unless you want a NEW configuration File",
-        console::kLightGrey, console::kBlack);
-  print(screen, 4, 1, "Type 'OK' , in all caps, to continue OK", console::kLightGrey,
-        console::kBlack);
-  return screen;
+  return editorScreen([](auto& s) { s.type("OK"); });
 }
 
 TEST(RendererCostTest, MainScreenPaintIsWithinFifteenPercentOfTheLowerBound) {

@@ -232,6 +232,11 @@ void becomeForegroundJob(int terminal) {
   if (::setsid() < 0 || ::ioctl(plan.slave, TIOCSCTTY, 0) != 0) {
     failStart(plan, StartStage::kSession);
   }
+  // A hang-up signals the session leader only; it stays to report how the program, which
+  // must notice the hang-up itself, ends.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGHUP, &ignore, nullptr);
   const pid_t program = ::fork();
   if (program < 0) {
     failStart(plan, StartStage::kSession);
@@ -346,6 +351,8 @@ class TerminalSession::Impl {
   int waitForExit(milliseconds timeout);
   void resize(int rows, int columns);
   void sendSignal(int signal);
+  void hangUp();
+  void feedScreen(std::string_view bytes);
 
   [[nodiscard]] int rows() const;
   [[nodiscard]] int columns() const;
@@ -453,7 +460,7 @@ int TerminalSession::Impl::onTermProp(VTermProp prop, VTermValue* value, void* u
 // as a real terminal sends them.
 void TerminalSession::Impl::onTerminalReply(const char* bytes, std::size_t length, void* user) {
   auto& self = *static_cast<Impl*>(user);
-  if (self.running()) {
+  if (self.running() && self.master_.open()) {
     writeAll(self.master_.get(), bytes, length);
   }
 }
@@ -697,6 +704,17 @@ void TerminalSession::Impl::sendSignal(int signal) {
   }
 }
 
+void TerminalSession::Impl::hangUp() {
+  pump(milliseconds{0});
+  master_.reset();
+  terminalEnded_ = true;
+}
+
+void TerminalSession::Impl::feedScreen(std::string_view bytes) {
+  pump(milliseconds{0});
+  vterm_input_write(vterm_.get(), bytes.data(), bytes.size());
+}
+
 int TerminalSession::Impl::rows() const {
   int rows = 0;
   int columns = 0;
@@ -807,6 +825,12 @@ void TerminalSession::resize(int rows, int columns) {
 }
 void TerminalSession::sendSignal(int signal) {
   impl_->sendSignal(signal);
+}
+void TerminalSession::hangUp() {
+  impl_->hangUp();
+}
+void TerminalSession::feedScreen(std::string_view bytes) {
+  impl_->feedScreen(bytes);
 }
 bool TerminalSession::running() const {
   return impl_->running();

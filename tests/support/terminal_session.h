@@ -100,6 +100,13 @@ class TerminalSession {
   // Sets the window size; the kernel tells the program with SIGWINCH.
   void resize(int rows, int columns);
   void sendSignal(int signal);
+  // Closes the terminal from our side, as a window that is closed or a connection that
+  // drops: the program sees a hang-up. Its screen is no longer read, nor can keys be
+  // typed or the settings read.
+  void hangUp();
+  // Feeds bytes to the emulator as though the program had written them, so that a test
+  // can spoil what the screen shows and see the program paint it again.
+  void feedScreen(std::string_view bytes);
 
   // As of the last wait, type() or sendSignal(); stopped by SIGTSTP or SIGSTOP until it
   // continues.

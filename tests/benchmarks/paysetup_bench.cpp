@@ -1,0 +1,572 @@
+// paysetup measured as a whole program, the way an operator meets it: on a pseudo-terminal
+// that plays a 16-colour xterm. One run prints one table: the bytes sent for the main
+// screen, for a highlight move and for the clock while the menu waits, the CPU used while
+// it waits, and the start-up time and peak memory beside those of `dialog --msgbox`.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "tests/support/editor_scenario.h"
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+using testing_support::CellView;
+using testing_support::CursorState;
+using testing_support::TerminalSession;
+using SteadyClock = std::chrono::steady_clock;
+using WallClock = std::chrono::system_clock;
+using std::chrono::milliseconds;
+
+constexpr int kStartRuns = 21;
+constexpr int kMoveBatches = 4;
+constexpr int kMovesPerBatch = 16;
+// A batch that the clock spoiled is measured again, but not for ever.
+constexpr int kMoveAttempts = 3 * kMoveBatches;
+constexpr std::chrono::seconds kWaitingTime{10};
+// The clock shows the time rounded to the nearest second: its text changes at half past.
+constexpr milliseconds kClockChange{500};
+// Late enough after a change for the clock's bytes to have arrived.
+constexpr milliseconds kAfterClockChange{30};
+// Output that still trickles in after a screen looks complete belongs to its frame.
+constexpr milliseconds kTrailingOutput{50};
+// A program that sends nothing for this long has finished its frame.
+constexpr milliseconds kSettleTime{500};
+constexpr milliseconds kTimeout{10'000};
+
+constexpr std::string_view kDownKey = "\x1b[B";
+constexpr std::string_view kEnterKey = "\r";
+constexpr std::string_view kEscKey = "\x1b";
+
+constexpr int kItems = 16;
+constexpr int kLabelFirstColumn = 4;
+constexpr int kLabelLastColumn = 34;
+constexpr int kClockFirstColumn = 72;
+constexpr int kClockLastColumn = 79;
+
+// What the lower bound of a paint charges for each change of colours.
+constexpr std::size_t kColourChangeBytes = 4;
+constexpr std::size_t kRowStartBytes = 2;
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
+
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "paysetup-bench.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+      throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    }
+    path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory&) = delete;
+  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string programOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path == nullptr ? "" : path);
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
+    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) {
+      return candidate.string();
+    }
+  }
+  fail(name + " is not installed (tools/install-dependencies installs it)");
+}
+
+TerminalSession::Options sessionOptions(std::vector<std::string> argv,
+                                        const std::filesystem::path& directory) {
+  TerminalSession::Options options;
+  options.argv = std::move(argv);
+  options.workingDirectory = directory;
+  // Plain xterm and no COLORTERM: the sixteen ANSI colours, no 24-bit colour.
+  options.environment = {{"TERM", "xterm"}};
+  return options;
+}
+
+void pumpFor(TerminalSession& session, SteadyClock::duration length) {
+  session.waitUntil([] { return false; }, std::chrono::ceil<milliseconds>(length));
+}
+
+// Everything the terminal shows, to recognise a frame when it appears again.
+struct Frame {
+  std::vector<CellView> cells;
+  CursorState cursor;
+};
+
+Frame capture(const TerminalSession& session) {
+  Frame frame{{}, session.cursor()};
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      frame.cells.push_back(session.cell(row, column));
+    }
+  }
+  return frame;
+}
+
+bool shows(const TerminalSession& session, const Frame& frame) {
+  if (!(session.cursor() == frame.cursor)) {
+    return false;
+  }
+  auto expected = frame.cells.begin();
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      if (!(session.cell(row, column) == *expected++)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The frame a program shows once it has drawn everything and waits for the operator.
+Frame settledFrame(TerminalSession& session) {
+  const auto deadline = SteadyClock::now() + kTimeout;
+  for (;;) {
+    const std::size_t bytes = session.bytesReceived();
+    pumpFor(session, kSettleTime);
+    if (bytes > 0 && session.bytesReceived() == bytes) {
+      return capture(session);
+    }
+    if (SteadyClock::now() > deadline) {
+      fail("the program never stopped drawing");
+    }
+  }
+}
+
+double millisecondsToFrame(const TerminalSession::Options& options, const Frame& complete) {
+  const auto start = SteadyClock::now();
+  TerminalSession session(options);
+  if (!session.waitUntil([&] { return shows(session, complete); }, kTimeout)) {
+    fail(options.argv.front() + " did not show its first frame again");
+  }
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+std::ifstream procFile(pid_t pid, const char* name) {
+  std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / name);
+  if (!in) {
+    fail(std::string("cannot read /proc/<pid>/") + name);
+  }
+  return in;
+}
+
+long peakResidentKiB(pid_t pid) {
+  std::ifstream status = procFile(pid, "status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) {
+      return std::stol(line.substr(line.find_first_of("0123456789")));
+    }
+  }
+  fail("no VmHWM in /proc/<pid>/status");
+}
+
+struct CpuUse {
+  double accountedSeconds;  // utime + stime, in clock ticks
+  double runSeconds;        // the scheduler's own count, in nanoseconds
+};
+
+CpuUse cpuUse(pid_t pid) {
+  std::ifstream statFile = procFile(pid, "stat");
+  std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+  // Fields from the third on follow the command name in parentheses, which may hold spaces.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+  std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+  constexpr std::size_t kUtime = 14 - 3;
+  constexpr std::size_t kStime = 15 - 3;
+  if (values.size() <= kStime) {
+    fail("short /proc/<pid>/stat");
+  }
+  const double ticks = std::stod(values[kUtime]) + std::stod(values[kStime]);
+  double runNanoseconds = 0;
+  procFile(pid, "schedstat") >> runNanoseconds;
+  return {ticks / static_cast<double>(sysconf(_SC_CLK_TCK)), runNanoseconds / 1e9};
+}
+
+bool isBlank(unsigned char glyph) {
+  return glyph == ' ' || glyph == 0;
+}
+
+// The fewest bytes any terminal output could paint the screen with from nothing: each
+// glyph's UTF-8 bytes, a colour change wherever the colours differ from the cell before in
+// reading order (a blank shows only its background), and a row start for each row; the
+// blanks that end a row cost nothing.
+std::size_t paintLowerBound(const console::Screen& screen) {
+  std::size_t bytes = 0;
+  std::optional<console::Cell> pen;
+  for (int row = 1; row <= console::kRows; ++row) {
+    int last = console::kColumns;
+    while (last >= 1 && isBlank(screen.cell(row, last).glyph)) {
+      --last;
+    }
+    if (last == 0) {
+      continue;
+    }
+    bytes += kRowStartBytes;
+    for (int column = 1; column <= last; ++column) {
+      const console::Cell& cell = screen.cell(row, column);
+      std::string utf8;
+      console::appendUtf8(utf8, console::cp437ToUnicode(cell.glyph));
+      bytes += utf8.size();
+      const bool blank = isBlank(cell.glyph);
+      if (!pen || pen->background != cell.background ||
+          (!blank && pen->foreground != cell.foreground)) {
+        bytes += kColourChangeBytes;
+        pen = cell;
+      }
+    }
+  }
+  return bytes;
+}
+
+bool looksLike(const CellView& shown, const console::Cell& cell) {
+  if (isBlank(cell.glyph)) {
+    return shown.glyph == U' ' && shown.background == cell.background;
+  }
+  return shown.glyph == console::cp437ToUnicode(cell.glyph) &&
+         shown.foreground == cell.foreground && shown.background == cell.background;
+}
+
+// Rows 1-24 as the model has them, whatever time the clock shows.
+bool showsMainScreen(const TerminalSession& session, const console::Screen& model) {
+  for (int row = 1; row <= console::kWindowBottom; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      const bool clock = row == 1 && column >= kClockFirstColumn && column <= kClockLastColumn;
+      if (!clock && !looksLike(session.cell(row, column), model.cell(row, column))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The main screen as paysetup paints it right after "OK", from the editor run in-process.
+console::Screen modelMainScreen() {
+  testing_support::EditorScenario scenario;
+  scenario.confirmStart().run();
+  if (scenario.ended()) {
+    fail("the editor ended instead of showing its main screen");
+  }
+  return scenario.screen();
+}
+
+std::u32string clockText(const TerminalSession& session) {
+  std::u32string text;
+  for (int column = kClockFirstColumn; column <= kClockLastColumn; ++column) {
+    text += session.cell(1, column).glyph;
+  }
+  return text;
+}
+
+// Waits until just after the clock's next change, so that what is measured next has
+// nearly a second before the clock sends anything again.
+void waitForFreshSecond(TerminalSession& session) {
+  const auto now = WallClock::now();
+  auto next = std::chrono::floor<std::chrono::seconds>(now) + kClockChange + kAfterClockChange;
+  if (next <= now) {
+    next += std::chrono::seconds{1};
+  }
+  pumpFor(session, next - now);
+}
+
+std::size_t mainScreenPaintBytes(TerminalSession& session, const console::Screen& model) {
+  session.type("OK");
+  if (!session.waitForText("to continue OK")) {
+    fail("paysetup did not echo the answer");
+  }
+  waitForFreshSecond(session);
+  const std::size_t before = session.bytesReceived();
+  session.type(kEnterKey);
+  if (!session.waitUntil([&] { return showsMainScreen(session, model); }, kTimeout)) {
+    fail("the main screen did not appear as the in-process editor paints it");
+  }
+  const std::u32string clock = clockText(session);
+  pumpFor(session, kTrailingOutput);
+  if (clockText(session) != clock) {
+    fail("the clock changed while the main screen was painted");
+  }
+  return session.bytesReceived() - before;
+}
+
+int itemRow(int item) {
+  return item <= 14 ? item + 3 : item + 4;
+}
+
+bool labelIn(const TerminalSession& session, int item, int background) {
+  for (int column = kLabelFirstColumn; column <= kLabelLastColumn; ++column) {
+    if (session.cell(itemRow(item), column).background != background) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves of two labels each, in batches that start right after a clock change and are
+// measured again when the clock's text changed within them, so no clock bytes are counted.
+double bytesPerHighlightMove(TerminalSession& session) {
+  auto moveTo = [&session](int from, int to) {
+    session.type(kDownKey);
+    const bool moved = session.waitUntil([&] {
+      return labelIn(session, to, console::kLightGrey) &&
+             (from == 0 || labelIn(session, from, console::kBlue));
+    });
+    if (!moved) {
+      fail("the highlight did not move to item " + std::to_string(to));
+    }
+  };
+  // The first Down only highlights item 1: nothing was highlighted before.
+  moveTo(0, 1);
+  int item = 1;
+  std::size_t bytes = 0;
+  int batches = 0;
+  for (int attempt = 0; attempt < kMoveAttempts && batches < kMoveBatches; ++attempt) {
+    waitForFreshSecond(session);
+    const std::u32string clock = clockText(session);
+    const std::size_t before = session.bytesReceived();
+    for (int move = 0; move < kMovesPerBatch; ++move) {
+      const int next = item % kItems + 1;
+      moveTo(item, next);
+      item = next;
+    }
+    pumpFor(session, kTrailingOutput);
+    if (clockText(session) == clock) {
+      bytes += session.bytesReceived() - before;
+      ++batches;
+    }
+  }
+  if (batches < kMoveBatches) {
+    fail("the clock changed during every batch of moves");
+  }
+  return static_cast<double>(bytes) / (kMoveBatches * kMovesPerBatch);
+}
+
+struct WaitingCost {
+  double bytesPerSecond;
+  double accountedCpuPercent;
+  double runCpuPercent;
+};
+
+WaitingCost waitingCost(TerminalSession& session) {
+  waitForFreshSecond(session);
+  const CpuUse cpuBefore = cpuUse(session.pid());
+  const std::size_t bytesBefore = session.bytesReceived();
+  const auto start = SteadyClock::now();
+  pumpFor(session, kWaitingTime);
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  const CpuUse cpuAfter = cpuUse(session.pid());
+  return {static_cast<double>(session.bytesReceived() - bytesBefore) / seconds,
+          100 * (cpuAfter.accountedSeconds - cpuBefore.accountedSeconds) / seconds,
+          100 * (cpuAfter.runSeconds - cpuBefore.runSeconds) / seconds};
+}
+
+void expectExit(TerminalSession& session, const std::string& program) {
+  const int status = session.waitForExit(kTimeout);
+  if (status != 0) {
+    fail(program + " ended with status " + std::to_string(status));
+  }
+}
+
+struct EditorFigures {
+  std::size_t paintBytes;
+  std::size_t paintBound;
+  double moveBytes;
+  WaitingCost waiting;
+  long peakKiB;
+};
+
+EditorFigures measureEditorSession(const TerminalSession::Options& options) {
+  const console::Screen model = modelMainScreen();
+  TerminalSession session(options);
+  settledFrame(session);
+  EditorFigures figures{};
+  figures.paintBytes = mainScreenPaintBytes(session, model);
+  figures.paintBound = paintLowerBound(model);
+  figures.moveBytes = bytesPerHighlightMove(session);
+  figures.waiting = waitingCost(session);
+  figures.peakKiB = peakResidentKiB(session.pid());
+  session.type(kEscKey);
+  expectExit(session, "paysetup");
+  return figures;
+}
+
+Frame settledFirstFrame(const TerminalSession::Options& options) {
+  TerminalSession session(options);
+  return settledFrame(session);
+}
+
+// The first frame, settled, and the peak memory just before the program is told to end.
+struct FirstFrame {
+  Frame frame;
+  std::string text;
+  long peakKiB;
+};
+
+FirstFrame firstFrame(const TerminalSession::Options& options, std::string_view endKeys) {
+  TerminalSession session(options);
+  FirstFrame first{settledFrame(session), session.screenText(), 0};
+  first.peakKiB = peakResidentKiB(session.pid());
+  session.type(endKeys);
+  expectExit(session, options.argv.front());
+  return first;
+}
+
+std::string fixed(double value, int decimals) {
+  std::ostringstream out;
+  out << std::fixed << std::setprecision(decimals) << value;
+  return out.str();
+}
+
+struct Row {
+  std::string figure;
+  std::string paysetup;
+  std::string dialog;
+  std::string target;
+  bool met;
+};
+
+// A Markdown table, so that it can go into the README as it stands.
+void printTable(const std::vector<Row>& rows) {
+  std::vector<std::vector<std::string>> lines = {
+      {"Figure", "paysetup", "dialog", "Target", "Result"}};
+  for (const Row& row : rows) {
+    lines.push_back({row.figure, row.paysetup, row.dialog, row.target, row.met ? "met" : "MISSED"});
+  }
+  std::vector<std::size_t> widths(lines.front().size(), 0);
+  for (const auto& cells : lines) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      widths[i] = std::max(widths[i], cells[i].size());
+    }
+  }
+  auto print = [&widths](const std::vector<std::string>& cells) {
+    std::cout << '|';
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      std::cout << ' ' << std::left << std::setw(static_cast<int>(widths[i])) << cells[i] << " |";
+    }
+    std::cout << '\n';
+  };
+  print(lines.front());
+  std::cout << '|';
+  for (const std::size_t width : widths) {
+    std::cout << ' ' << std::string(width, '-') << " |";
+  }
+  std::cout << '\n';
+  std::for_each(lines.begin() + 1, lines.end(), print);
+}
+
+int runBenchmarks() {
+  const TemporaryDirectory directory;
+  const TerminalSession::Options editor = sessionOptions({PAYSETUP_PATH}, directory.path());
+  const TerminalSession::Options dialog =
+      sessionOptions({programOnPath("dialog"), "--msgbox", "hello", "10", "40"}, directory.path());
+
+  const EditorFigures figures = measureEditorSession(editor);
+
+  const FirstFrame editorFirst = firstFrame(editor, "no\r");
+  const FirstFrame dialogFirst = firstFrame(dialog, kEnterKey);
+  // A program that prints one word and ends: what starting any program costs here.
+  const TerminalSession::Options floor =
+      sessionOptions({programOnPath("echo"), "hello"}, directory.path());
+  const Frame floorFirst = settledFirstFrame(floor);
+  if (editorFirst.text.find("Type 'OK' , in all caps, to continue") == std::string::npos ||
+      dialogFirst.text.find("hello") == std::string::npos) {
+    fail("a first frame is not the one expected");
+  }
+  std::vector<double> editorStarts;
+  std::vector<double> dialogStarts;
+  std::vector<double> floorStarts;
+  for (int run = 0; run < kStartRuns; ++run) {
+    editorStarts.push_back(millisecondsToFrame(editor, editorFirst.frame));
+    dialogStarts.push_back(millisecondsToFrame(dialog, dialogFirst.frame));
+    floorStarts.push_back(millisecondsToFrame(floor, floorFirst));
+  }
+  const double editorStart = median(editorStarts);
+  const double dialogStart = median(dialogStarts);
+  const double floorStart = median(floorStarts);
+  const double editorOwnStart = editorStart - floorStart;
+  const double dialogOwnStart = dialogStart - floorStart;
+  const long editorPeak = std::max(figures.peakKiB, editorFirst.peakKiB);
+
+  const double paintRatio =
+      static_cast<double>(figures.paintBytes) / static_cast<double>(figures.paintBound);
+  const std::string none = "-";
+  printTable({
+      {"Main-screen paint after OK, bytes / lower bound",
+       fixed(paintRatio, 3) + " (" + std::to_string(figures.paintBytes) + " / " +
+           std::to_string(figures.paintBound) + ")",
+       none, "<= 1.15", paintRatio <= 1.15},
+      {"Bytes per highlight move (" + std::to_string(kMoveBatches * kMovesPerBatch) +
+           " moves, no clock change)",
+       fixed(figures.moveBytes, 1), none, "<= 105", figures.moveBytes <= 105},
+      {"Bytes per second while the menu waits (" + std::to_string(kWaitingTime.count()) + " s)",
+       fixed(figures.waiting.bytesPerSecond, 1), none, "<= 20",
+       figures.waiting.bytesPerSecond <= 20},
+      {"CPU while the menu waits, utime+stime, % of a core",
+       fixed(figures.waiting.accountedCpuPercent, 3), none, "< 0.2",
+       figures.waiting.accountedCpuPercent < 0.2},
+      {"CPU while the menu waits, scheduler run time, % of a core",
+       fixed(figures.waiting.runCpuPercent, 4), none, "< 0.2", figures.waiting.runCpuPercent < 0.2},
+      {"Start to first complete frame, ms (median of " + std::to_string(kStartRuns) + ")",
+       fixed(editorStart, 2), fixed(dialogStart, 2),
+       "<= 1/3 of dialog's (" + fixed(dialogStart / 3, 2) + ")", editorStart * 3 <= dialogStart},
+      {"The same, less starting any program (echo hello: " + fixed(floorStart, 2) + " ms)",
+       fixed(editorOwnStart, 2), fixed(dialogOwnStart, 2),
+       "<= 1/3 of dialog's (" + fixed(dialogOwnStart / 3, 2) + ")",
+       editorOwnStart * 3 <= dialogOwnStart},
+      {"Peak resident memory (VmHWM), KiB", std::to_string(editorPeak),
+       std::to_string(dialogFirst.peakKiB),
+       "<= 2/3 of dialog's (" + std::to_string(dialogFirst.peakKiB * 2 / 3) + ")",
+       editorPeak * 3 <= dialogFirst.peakKiB * 2},
+  });
+  return 0;
+}
+
+}  // namespace
+
+int main() {
+  try {
+    return runBenchmarks();
+  } catch (const std::exception& error) {
+    std::cerr << "paysetup_bench: " << error.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,401 @@
+// The real paysetup on a terminal when things go wrong: saving that fails, signals that
+// end or stop it, a terminal too small for the screen, and a terminal that hangs up.
+// Whatever happens, the old credit.cnf stays exactly as it was, no temporary file is left
+// and the terminal gets its settings back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono_literals::operator""ms;
+using testing_support::CellView;
+using testing_support::TerminalSession;
+
+constexpr std::string_view kUp = "\x1b[A";
+constexpr std::string_view kDown = "\x1b[B";
+constexpr std::string_view kEnter = "\r";
+constexpr std::string_view kEsc = "\x1b";
+
+constexpr const char* kKeyPrompt = "Press any key to return to system";
+constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
+const std::string kOldConfig = "An older configuration\r\n***\r\n";
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+constexpr int kClockFirstColumn = 72;
+constexpr int kClockLastColumn = 79;
+constexpr int kLightGrey = 7;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Everything under a directory as one text per entry: its kind, permission bits and, for a
+// file, its bytes. Equal before and after means nothing was written, left or lost.
+std::map<std::string, std::string> contentsOf(const fs::path& directory) {
+  std::map<std::string, std::string> contents;
+  if (!fs::exists(directory)) {
+    return contents;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    std::ostringstream description;
+    description << (entry.is_directory() ? "directory" : "file") << " mode " << std::oct
+                << static_cast<unsigned>(entry.status().permissions());
+    if (entry.is_regular_file()) {
+      description << ": " << readFile(entry.path());
+    }
+    contents[fs::relative(entry.path(), directory).string()] = description.str();
+  }
+  return contents;
+}
+
+// Every cell of the screen but the clock's, which changes by itself.
+std::vector<CellView> cellsWithoutClock(const TerminalSession& session) {
+  std::vector<CellView> cells;
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (row != 1 || column < kClockFirstColumn || column > kClockLastColumn) {
+        cells.push_back(session.cell(row, column));
+      }
+    }
+  }
+  return cells;
+}
+
+// The screen's rows without their trailing blanks, joined by single spaces: a text
+// wrapped over several rows reads as one.
+std::string joinedRows(const TerminalSession& session, int rows) {
+  std::string joined;
+  for (int row = 1; row <= rows; ++row) {
+    std::string text = session.rowText(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    joined += (joined.empty() || text.empty() ? "" : " ") + text;
+  }
+  return joined;
+}
+
+std::string settingsChange(const TerminalSession& session) {
+  return testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings());
+}
+
+class PaysetupFaults : public ::testing::Test {
+ protected:
+  PaysetupFaults() {
+    std::string pattern = (fs::temp_directory_path() / "paysetup-faults-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      throw std::runtime_error("mkdtemp failed");
+    }
+    root_ = pattern;
+    fs::create_directory(doorDirectory());
+  }
+  ~PaysetupFaults() override { fs::remove_all(root_); }
+  PaysetupFaults(const PaysetupFaults&) = delete;
+  PaysetupFaults& operator=(const PaysetupFaults&) = delete;
+
+  // The door's directory, where paysetup runs, inside a directory of its own so that
+  // even a removed working directory leaves a place to check.
+  [[nodiscard]] fs::path doorDirectory() const { return root_ / "door"; }
+  [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
+  [[nodiscard]] std::map<std::string, std::string> everything() const { return contentsOf(root_); }
+
+  void writeOldConfig(fs::perms permissions) const {
+    std::ofstream(configFile(), std::ios::binary) << kOldConfig;
+    fs::permissions(configFile(), permissions);
+  }
+
+  // limits: shell ulimit commands that the program runs under, or none.
+  [[nodiscard]] TerminalSession::Options paysetup(const std::string& limits = "") const {
+    TerminalSession::Options options;
+    options.argv = {PAYSETUP_PATH};
+    if (!limits.empty()) {
+      options.argv = {"/bin/sh", "-c", limits + "; exec \"$0\"", PAYSETUP_PATH};
+    }
+    options.workingDirectory = doorDirectory();
+    return options;
+  }
+
+ private:
+  fs::path root_;
+};
+
+// Confirms the start-up question and waits until the whole main screen has arrived.
+bool reachMainMenu(TerminalSession& session) {
+  if (!session.waitForText("Type 'OK'")) {
+    return false;
+  }
+  session.type("OK\r");
+  std::string backdrop;
+  for (int column = 1; column <= kColumns; ++column) {
+    backdrop += "\u2591";
+  }
+  return session.waitUntil([&] {
+    return session.rowText(22).find(kCountLine) != std::string::npos &&
+           session.rowText(23) == backdrop;
+  });
+}
+
+// Item 1's field with some characters typed into it.
+bool enterField(TerminalSession& session) {
+  session.type(std::string(kDown) + std::string(kEnter));
+  if (!session.waitUntil([&] { return session.cell(4, 37).glyph == U'>'; })) {
+    return false;
+  }
+  session.type("Sys");
+  return session.waitForText(">Sys");
+}
+
+// The first question of the menu option dialogue, partly answered.
+bool enterOptionDialogue(TerminalSession& session) {
+  session.type(std::string(kUp) + std::string(kUp) + std::string(kEnter));
+  if (!session.waitForText("Which Keyboard Key Will Choose This Option ?")) {
+    return false;
+  }
+  session.type("A");
+  return session.waitForText(":> A");
+}
+
+// ---------------------------------------------------------------------------------------
+// Saving that fails: the report, a key awaited, status 1, and the old file untouched.
+
+enum class OldFile { kNone, kWritable, kReadOnly, kDirectory };
+
+struct SaveFailure {
+  const char* name;
+  const char* limits;  // shell ulimit commands, or ""
+  OldFile oldFile;
+  bool removeWorkingDirectory;  // after the main menu is up, before saving
+  const char* message;
+};
+
+void PrintTo(const SaveFailure& failure, std::ostream* out) {
+  *out << failure.name;
+}
+
+// UndefinedBehaviorSanitizer checks a virtual call's object through a pipe of its own,
+// which a program without a free descriptor cannot make: it would report the program's
+// next virtual call as made on no object.
+#ifdef VPTR_CHECKS_NEED_DESCRIPTORS
+constexpr bool kVptrChecksNeedDescriptors = true;
+#else
+constexpr bool kVptrChecksNeedDescriptors = false;
+#endif
+
+constexpr fs::perms kReadWrite =
+    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kReadOnly =
+    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+constexpr const char* kNoDescriptorsLeft = "NoFileDescriptorsLeft";
+
+const SaveFailure kSaveFailures[] = {
+    {"DiskFull", "ulimit -f 0", OldFile::kWritable, false, "Disk full"},
+    {"ReadOnlyFile", "", OldFile::kReadOnly, false, "Path/File access error"},
+    {"DirectoryOfThatName", "", OldFile::kDirectory, false, "Path/File access error"},
+    {"RemovedWorkingDirectory", "", OldFile::kNone, true, "Path not found"},
+    // Standard input, output and error and the signal pipe take all five descriptors.
+    {kNoDescriptorsLeft, "ulimit -n 5", OldFile::kWritable, false, "Too many files"},
+};
+
+class SavingFails : public PaysetupFaults, public ::testing::WithParamInterface<SaveFailure> {
+ protected:
+  void prepareOldFile(OldFile oldFile) const {
+    switch (oldFile) {
+      case OldFile::kNone:
+        break;
+      case OldFile::kWritable:
+        writeOldConfig(kReadWrite);
+        break;
+      case OldFile::kReadOnly:
+        writeOldConfig(kReadOnly);
+        break;
+      case OldFile::kDirectory:
+        fs::create_directory(configFile());
+        break;
+    }
+  }
+};
+
+TEST_P(SavingFails, ReportsWaitsForAKeyAndLeavesTheOldFileAsItWas) {
+  const SaveFailure& failure = GetParam();
+  if (kVptrChecksNeedDescriptors && failure.name == std::string_view(kNoDescriptorsLeft)) {
+    GTEST_SKIP() << "the sanitizer's checks need free descriptors";
+  }
+  prepareOldFile(failure.oldFile);
+  TerminalSession session(paysetup(failure.limits));
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  if (failure.removeWorkingDirectory) {
+    fs::remove(doorDirectory());
+  }
+  const auto before = everything();
+
+  session.type(std::string(kUp) + std::string(kEnter));
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  int reportRow = 0;
+  const std::regex report(std::string("^") + failure.message +
+                          " in module PAYSETUP at address [0-9A-F]{4}:[0-9A-F]{4}");
+  for (int row = 1; row <= kRows; ++row) {
+    if (std::regex_search(session.rowText(row), report)) {
+      reportRow = row;
+    }
+  }
+  ASSERT_NE(reportRow, 0) << session.screenText();
+  ASSERT_LE(reportRow + 2, kRows) << session.screenText();
+  EXPECT_EQ(session.rowText(reportRow + 2).rfind(kKeyPrompt, 0), 0U) << session.screenText();
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning) << "waits for a key";
+
+  session.type("x");
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(settingsChange(session), "");
+  EXPECT_EQ(everything(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SavingFails, ::testing::ValuesIn(kSaveFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Ending signals wherever the program waits: 128 + the signal, nothing written.
+
+enum class Place { kMainMenu, kField, kOptionDialogue };
+constexpr std::array<const char*, 3> kPlaceNames = {"InMainMenu", "InField", "InOptionDialogue"};
+
+void PrintTo(Place place, std::ostream* out) {
+  *out << kPlaceNames.at(static_cast<std::size_t>(place));
+}
+
+struct Signal {
+  const char* name;
+  int number;
+};
+
+void PrintTo(const Signal& signal, std::ostream* out) {
+  *out << signal.name;
+}
+
+const Signal kEndingSignals[] = {{"Term", SIGTERM}, {"HangUp", SIGHUP}, {"Interrupt", SIGINT}};
+
+class EndingSignal : public PaysetupFaults,
+                     public ::testing::WithParamInterface<std::tuple<Signal, Place>> {};
+
+TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
+  const auto [signal, place] = GetParam();
+  writeOldConfig(kReadWrite);
+  const auto before = everything();
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  if (place == Place::kField) {
+    ASSERT_TRUE(enterField(session)) << session.screenText();
+  } else if (place == Place::kOptionDialogue) {
+    ASSERT_TRUE(enterOptionDialogue(session)) << session.screenText();
+  }
+
+  session.sendSignal(signal.number);
+  EXPECT_EQ(session.waitForExit(), 128 + signal.number) << session.screenText();
+  EXPECT_EQ(settingsChange(session), "");
+  EXPECT_EQ(everything(), before);
+}
+
+std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
+  return std::string(std::get<0>(info.param).name) +
+         kPlaceNames.at(static_cast<std::size_t>(std::get<1>(info.param)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal,
+                         ::testing::Combine(::testing::ValuesIn(kEndingSignals),
+                                            ::testing::Values(Place::kMainMenu, Place::kField,
+                                                              Place::kOptionDialogue)),
+                         endingSignalName);
+
+// ---------------------------------------------------------------------------------------
+// Stopping, resizing and hanging up.
+
+TEST_F(PaysetupFaults, StopRestoresTheTerminalAndContinuingRepaintsAllInRawMode) {
+  writeOldConfig(kReadWrite);
+  const auto before = everything();
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  const std::vector<CellView> mainScreen = cellsWithoutClock(session);
+
+  session.sendSignal(SIGTSTP);
+  ASSERT_TRUE(session.waitUntil([&] { return session.stopped(); }));
+  EXPECT_EQ(settingsChange(session), "") << "the shell gets the terminal as it left it";
+
+  // What another program may leave on the terminal while this one is stopped.
+  session.feedScreen("\x1b[0m\x1b[H\x1b[2J$ ls\r\ncredit.cnf\r\n$ fg");
+  session.sendSignal(SIGCONT);
+  EXPECT_TRUE(session.waitUntil([&] { return cellsWithoutClock(session) == mainScreen; }))
+      << session.screenText();
+  const termios raw = session.terminalSettings();
+  EXPECT_EQ(raw.c_lflag & static_cast<tcflag_t>(ECHO | ICANON | ISIG), 0U);
+
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(settingsChange(session), "");
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(PaysetupFaults, SmallTerminalShowsANoticeThenTheWholeScreenWhenBigEnoughAgain) {
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  const std::vector<CellView> mainScreen = cellsWithoutClock(session);
+  const auto fullScreenAgain = [&] {
+    session.resize(kRows, kColumns);
+    return session.waitUntil([&] { return cellsWithoutClock(session) == mainScreen; });
+  };
+
+  session.resize(20, 60);
+  EXPECT_TRUE(session.waitUntil([&] {
+    return joinedRows(session, 20) ==
+           "This terminal has 60 columns and 20 rows. The screen needs at least 80 columns "
+           "and 25 rows: please enlarge the window.";
+  })) << session.screenText();
+  EXPECT_TRUE(fullScreenAgain()) << session.screenText();
+
+  session.resize(1, 1);
+  EXPECT_TRUE(session.waitUntil([&] { return session.cell(1, 1).glyph == U'T'; }))
+      << "the notice's first letter";
+  EXPECT_TRUE(fullScreenAgain()) << session.screenText();
+
+  session.type(kDown);
+  EXPECT_TRUE(session.waitUntil([&] { return session.cell(4, 4).background == kLightGrey; }))
+      << "item 1 highlighted\n"
+      << session.screenText();
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
+TEST_F(PaysetupFaults, HangUpEndsTheProgramAsSighupWouldWritingNothing) {
+  writeOldConfig(kReadWrite);
+  const auto before = everything();
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  ASSERT_TRUE(enterField(session)) << session.screenText();
+
+  session.hangUp();
+  EXPECT_EQ(session.waitForExit(), 128 + SIGHUP) << "ended, not spinning on the closed terminal";
+  EXPECT_EQ(everything(), before);
+}
+
+}  // namespace
