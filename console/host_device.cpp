@@ -1,10 +1,8 @@
 #include "console/host_device.h"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +16,13 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "console/host_screen.h"
 #include "console/key_decoder.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/signal_pipe.h"
 #include "console/terminal_mode.h"
 
 namespace console {
@@ -37,213 +36,7 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 // How long a terminal may take to send the rest of a sequence after its ESC.
 constexpr milliseconds kEscapeDelay{25};
-constexpr int kHangUpStatus = 128 + SIGHUP;
 constexpr std::size_t kReadSize = 4096;
-
-// A signal handler can reach nothing but static storage: the write end of the pipe
-// through which signals join the device's waits.
-volatile std::sig_atomic_t signalPipeInput = -1;
-
-extern "C" void noteSignal(int signal) {
-  const int savedErrno = errno;
-  const auto byte = static_cast<unsigned char>(signal);
-  if (write(signalPipeInput, &byte, 1) < 0) {
-    // Only a pipe full of signals not yet acted on refuses the byte.
-  }
-  errno = savedErrno;
-}
-
-constexpr std::array<int, 7> kWatchedSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                                SIGTSTP, SIGCONT, SIGWINCH};
-
-// Turns the watched signals into bytes on a pipe for as long as it lives, so that a
-// wait in poll() sees them and the program acts on them outside the handler.
-class SignalPipe {
- public:
-  SignalPipe() {
-    if (pipe2(ends_.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
-      throw std::system_error(errno, std::generic_category(), "pipe2");
-    }
-    signalPipeInput = ends_[1];
-    for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
-      sigaction(kWatchedSignals[i], nullptr, &saved_[i]);
-      // A signal ignored by whoever started the program (nohup, a background job)
-      // stays ignored.
-      if (saved_[i].sa_handler != SIG_IGN) {
-        catchSignal(kWatchedSignals[i]);
-      }
-    }
-  }
-  SignalPipe(const SignalPipe&) = delete;
-  SignalPipe& operator=(const SignalPipe&) = delete;
-  ~SignalPipe() {
-    for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
-      sigaction(kWatchedSignals[i], &saved_[i], nullptr);
-    }
-    signalPipeInput = -1;
-    close(ends_[0]);
-    close(ends_[1]);
-  }
-
-  [[nodiscard]] int fd() const { return ends_[0]; }
-
-  // The signals caught since the last call, in the order they came.
-  std::vector<int> take() {
-    std::vector<int> signals;
-    std::array<unsigned char, 64> bytes{};
-    ssize_t count = 0;
-    while ((count = read(ends_[0], bytes.data(), bytes.size())) > 0) {
-      signals.insert(signals.end(), bytes.begin(), bytes.begin() + count);
-    }
-    return signals;
-  }
-
-  // Stops the process the way the terminal's suspend key would; returns once it
-  // continues.
-  void stopProcess() {
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(SIGTSTP, &standard, nullptr);
-    raise(SIGTSTP);
-    catchSignal(SIGTSTP);
-  }
-
- private:
-  static void catchSignal(int signal) {
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a signal must end a wait in poll().
-    action.sa_flags = 0;
-    sigaction(signal, &action, nullptr);
-  }
-
-  std::array<int, 2> ends_{-1, -1};
-  std::array<struct sigaction, kWatchedSignals.size()> saved_{};
-};
-
-// The screen as the operator sees it on standard output: a terminal of some size, or
-// a file or pipe taken to be 80x25.
-class HostScreen {
- public:
-  HostScreen(RenderOptions options, bool terminal)
-      : terminal_(terminal), renderer_(options), size_(readSize()) {}
-
-  void present(const Screen& screen, bool showCursor) {
-    last_ = screen;
-    lastShowCursor_ = showCursor;
-    if (!fits()) {
-      if (!noticeShown_) {
-        send(renderer_.smallTerminalNotice(size_.rows, size_.columns));
-        noticeShown_ = true;
-        drawn_ = true;
-      }
-      return;
-    }
-    noticeShown_ = false;
-    const std::string bytes = renderer_.frame(screen, showCursor);
-    if (!bytes.empty()) {
-      send(bytes);
-      drawn_ = true;
-    }
-  }
-
-  void ringBells(int count) {
-    if (count > 0) {
-      send(std::string(static_cast<std::size_t>(count), '\a'));
-    }
-  }
-
-  // Before the program stops: the terminal as the shell expects it.
-  void suspend() {
-    if (terminal_ && drawn_) {
-      send(renderer_.leave());
-    }
-  }
-
-  // The terminal may show anything after a stop: everything again, at its size now.
-  void repaint() {
-    if (terminal_) {
-      size_ = readSize();
-      redraw();
-    }
-  }
-
-  void resized() {
-    if (!terminal_) {
-      return;
-    }
-    const Size size = readSize();
-    if (size.rows != size_.rows || size.columns != size_.columns) {
-      size_ = size;
-      redraw();
-    }
-  }
-
-  // The last bytes the program sends; a screen that is gone is no reason to fail.
-  void leave() noexcept {
-    if (drawn_) {
-      sendQuietly(renderer_.leave());
-    }
-  }
-
- private:
-  struct Size {
-    int rows;
-    int columns;
-  };
-
-  [[nodiscard]] Size readSize() const {
-    winsize window{};
-    if (!terminal_ || ioctl(kOutput, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 ||
-        window.ws_col == 0) {
-      return Size{kRows, kColumns};
-    }
-    return Size{window.ws_row, window.ws_col};
-  }
-
-  [[nodiscard]] bool fits() const { return size_.rows >= kRows && size_.columns >= kColumns; }
-
-  void redraw() {
-    renderer_.invalidate();
-    noticeShown_ = false;
-    if (last_) {
-      present(*last_, lastShowCursor_);
-    }
-  }
-
-  // The whole of bytes in one write as far as the terminal takes it; a screen that
-  // can no longer be written to is a hang-up.
-  void send(std::string_view bytes) {
-    if (!sendQuietly(bytes)) {
-      throw ProgramExit{kHangUpStatus, {}};
-    }
-  }
-
-  static bool sendQuietly(std::string_view bytes) noexcept {
-    while (!bytes.empty()) {
-      const ssize_t written = write(kOutput, bytes.data(), bytes.size());
-      if (written > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-      } else if (written < 0 && errno == EAGAIN) {
-        pollfd output{kOutput, POLLOUT, 0};
-        poll(&output, 1, -1);
-      } else if (written == 0 || errno != EINTR) {
-        return false;
-      }
-    }
-    return true;
-  }
-
-  bool terminal_;
-  Renderer renderer_;
-  Size size_;
-  std::optional<Screen> last_;
-  bool lastShowCursor_ = false;
-  bool noticeShown_ = false;
-  bool drawn_ = false;
-};
 
 // Milliseconds for poll() until a time point, rounded up so that a wait never ends
 // before it.

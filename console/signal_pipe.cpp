@@ -1,0 +1,80 @@
+#include "console/signal_pipe.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace console {
+
+namespace {
+
+// A signal handler can reach nothing but static storage: the write end of the pipe
+// through which signals join the device's waits.
+volatile std::sig_atomic_t signalPipeInput = -1;
+
+extern "C" void noteSignal(int signal) {
+  const int savedErrno = errno;
+  const auto byte = static_cast<unsigned char>(signal);
+  if (write(signalPipeInput, &byte, 1) < 0) {
+    // Only a pipe full of signals not yet acted on refuses the byte.
+  }
+  errno = savedErrno;
+}
+
+}  // namespace
+
+SignalPipe::SignalPipe() {
+  if (pipe2(ends_.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe2");
+  }
+  signalPipeInput = ends_[1];
+  for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
+    sigaction(kWatchedSignals[i], nullptr, &saved_[i]);
+    // A signal ignored by whoever started the program (nohup, a background job)
+    // stays ignored.
+    if (saved_[i].sa_handler != SIG_IGN) {
+      catchSignal(kWatchedSignals[i]);
+    }
+  }
+}
+
+SignalPipe::~SignalPipe() {
+  for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
+    sigaction(kWatchedSignals[i], &saved_[i], nullptr);
+  }
+  signalPipeInput = -1;
+  close(ends_[0]);
+  close(ends_[1]);
+}
+
+std::vector<int> SignalPipe::take() {
+  std::vector<int> signals;
+  std::array<unsigned char, 64> bytes{};
+  ssize_t count = 0;
+  while ((count = read(ends_[0], bytes.data(), bytes.size())) > 0) {
+    signals.insert(signals.end(), bytes.begin(), bytes.begin() + count);
+  }
+  return signals;
+}
+
+void SignalPipe::stopProcess() {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(SIGTSTP, &standard, nullptr);
+  raise(SIGTSTP);
+  catchSignal(SIGTSTP);
+}
+
+void SignalPipe::catchSignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = noteSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a signal must end a wait in poll().
+  action.sa_flags = 0;
+  sigaction(signal, &action, nullptr);
+}
+
+}  // namespace console
