@@ -62,7 +62,7 @@ Key upperCase(Key key) {
 
 }  // namespace
 
-MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files) {
+void editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files) {
   int selection = 0;
   for (;;) {
     paintLabel(console, selection, console::kLightGrey);
@@ -70,7 +70,7 @@ MenuExit editSettings(console::Console& console, ConfigRecord& record, console::
     paintLabel(console, selection, console::kBlue);
     if (key == kKeyEsc) {
       console.clearScreen();
-      return MenuExit::kEscaped;
+      return;
     }
     if (key == kKeyEnter) {
       console.setColor(console::kBrightWhite, console::kMagenta);
@@ -80,7 +80,7 @@ MenuExit editSettings(console::Console& console, ConfigRecord& record, console::
         addMenuOption(console, record);
       } else if (selection == kSaveItem) {
         saveConfig(record, files);
-        return MenuExit::kSaved;
+        return;
       }
     } else if (key == kKeyUp) {
       selection = selection - 1 < 1 ? kItemCount : selection - 1;
