@@ -1,6 +1,9 @@
 // The field input line and the fourteen setting editors, run in-process.
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "tests/support/crlf_lines.h"
 #include "tests/support/editor_scenario.h"
 
 namespace {
@@ -27,16 +30,9 @@ constexpr Colours kHelpBox{15, 5};
 
 // The lines of a saved credit.cnf, without their CR LF.
 std::vector<std::string> savedLines(const EditorScenario& s) {
-  std::vector<std::string> lines;
-  const std::string file = s.savedFile().value_or("");
-  std::size_t start = 0;
-  for (std::size_t end = file.find("\r\n"); end != std::string::npos;
-       end = file.find("\r\n", start)) {
-    lines.push_back(file.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, file.size()) << "every line ends in CR LF";
-  return lines;
+  testing_support::CrLfLines split = testing_support::splitAtCrLf(s.savedFile().value_or(""));
+  EXPECT_EQ(split.rest, "") << "every line ends in CR LF";
+  return std::move(split.lines);
 }
 
 // Saves and returns the saved settings (lines 1-16).

@@ -5,8 +5,8 @@
 
 #include <random>
 
-#include "tests/support/editor_scenario.h"
 #include "tests/support/random_session.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -83,13 +83,13 @@ std::vector<Chunk> randomSession(std::mt19937& random) {
 
 TEST(EditorSoak, TenThousandRandomSessionsKeepEveryRule) {
   std::mt19937 random(20261220);
-  const testing_support::EditorScenario workspace;
+  const testing_support::TemporaryDirectory workspace("editor_soak");
   int saved = 0;
   for (int session = 0; session < 10'000; ++session) {
-    const std::filesystem::path file = workspace.directory() / "credit.cnf";
+    const std::filesystem::path file = workspace.path() / "credit.cnf";
     std::filesystem::remove(file);
     const std::vector<Chunk> chunks = randomSession(random);
-    const std::string broken = testing_support::checkSession(chunks, workspace.directory());
+    const std::string broken = testing_support::checkSession(chunks, workspace.path());
     ASSERT_EQ(broken, "") << "session " << session;
     saved += std::filesystem::exists(file) ? 1 : 0;
   }

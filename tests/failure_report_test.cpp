@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/program_exit.h"
+#include "tests/support/read_to_end.h"
 #include "tests/support/scripted_device.h"
 
 namespace {
@@ -77,12 +78,7 @@ TEST(StandardErrorFailureReport, WithoutATerminalWritesTheLinesAndDoesNotWait) {
     _exit(0);
   }
   close(pipeEnds[1]);
-  std::string written;
-  char buffer[256];
-  ssize_t got = 0;
-  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-    written.append(buffer, static_cast<std::size_t>(got));
-  }
+  const std::string written = testing_support::readToEnd(pipeEnds[0]);
   close(pipeEnds[0]);
   int status = -1;
   ASSERT_EQ(waitpid(child, &status, 0), child);

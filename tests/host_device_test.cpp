@@ -6,17 +6,19 @@
 #include <termios.h>
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "tests/support/temporary_directory.h"
+#include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
 
 namespace {
 
+using testing_support::expectTerminalRestored;
 using testing_support::TerminalSession;
 
 TerminalSession::Options driver() {
@@ -30,13 +32,6 @@ bool isRaw(const termios& settings) {
          (settings.c_iflag & (IXON | ICRNL)) == 0 && settings.c_cc[VMIN] == 1;
 }
 
-void expectRestored(const TerminalSession& session) {
-  EXPECT_EQ(
-      testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
-      "");
-  EXPECT_TRUE(session.cursor().visible);
-}
-
 TEST(HostDeviceTest, RawWhileRunningThenRestoredExactlyWithTheCursorBelowTheDrawing) {
   TerminalSession session(driver());
   ASSERT_TRUE(session.waitForText("ready")) << session.screenText();
@@ -45,7 +40,7 @@ TEST(HostDeviceTest, RawWhileRunningThenRestoredExactlyWithTheCursorBelowTheDraw
 
   session.type("q");
   ASSERT_EQ(session.waitForExit(), 0);
-  expectRestored(session);
+  expectTerminalRestored(session);
   EXPECT_EQ(session.cursor().row, 25);
   EXPECT_EQ(session.cursor().column, 1);
   EXPECT_EQ(session.rowText(1).substr(0, 5), "ready") << "the drawing stays";
@@ -58,7 +53,7 @@ TEST(HostDeviceTest, EndingSignalsRestoreTheTerminalAndExitWith128PlusTheSignal)
     ASSERT_TRUE(session.waitForText("ready"));
     session.sendSignal(signal);
     EXPECT_EQ(session.waitForExit(), 128 + signal);
-    expectRestored(session);
+    expectTerminalRestored(session);
   }
 }
 
@@ -92,7 +87,7 @@ TEST(HostDeviceTest, StopRestoresTheTerminalAndContinueRepaintsInRawMode) {
   ASSERT_TRUE(session.waitForText("ready"));
   session.sendSignal(SIGTSTP);
   ASSERT_TRUE(session.waitUntil([&] { return session.stopped(); }));
-  expectRestored(session);
+  expectTerminalRestored(session);
 
   const std::size_t before = session.bytesReceived();
   session.sendSignal(SIGCONT);
@@ -121,16 +116,8 @@ TEST(HostDeviceTest, SmallTerminalShowsANoticeUntilItIsBigEnoughAgain) {
 
 class StreamDeviceTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "host_device_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-
   TerminalSession::Options keysFrom(std::string_view bytes) {
-    const std::filesystem::path file = directory_ / "keys";
+    const std::filesystem::path file = directory_.path() / "keys";
     std::ofstream(file, std::ios::binary) << bytes;
     TerminalSession::Options options = driver();
     options.standardInputFile = file;
@@ -138,7 +125,7 @@ class StreamDeviceTest : public testing::Test {
     return options;
   }
 
-  std::filesystem::path directory_;
+  testing_support::TemporaryDirectory directory_{"host_device_test"};
 };
 
 TEST_F(StreamDeviceTest, EveryKeyOfACompleteScriptArrives) {
@@ -149,7 +136,7 @@ TEST_F(StreamDeviceTest, EveryKeyOfACompleteScriptArrives) {
   // Without a terminal there is no escape delay: ESC c is Esc, then c.
   EXPECT_EQ(session.rowText(3).substr(0, 12), "key 5: 99   ");
   EXPECT_EQ(session.standardError(), "");
-  expectRestored(session);
+  expectTerminalRestored(session);
 }
 
 TEST_F(StreamDeviceTest, ScriptEndingEarlyEndsTheRunWithStatusOne) {
@@ -158,7 +145,7 @@ TEST_F(StreamDeviceTest, ScriptEndingEarlyEndsTheRunWithStatusOne) {
   EXPECT_EQ(session.rowText(3).substr(0, 10), "key 2: 98 ");
   EXPECT_EQ(session.standardError(),
             "driver: input ended before the run was finished; nothing was saved\n");
-  expectRestored(session);
+  expectTerminalRestored(session);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <ostream>
 #include <regex>
@@ -24,42 +23,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/crlf_lines.h"
+#include "tests/support/read_to_end.h"
+#include "tests/support/temporary_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using console::FileFailure;
 using console::LineFiles;
+using testing_support::fileContents;
+using testing_support::TemporaryDirectory;
 
 constexpr int kChannel = 1;
 constexpr const char* kName = "out.txt";
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "line_file_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = pattern;
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-
-  [[nodiscard]] const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -90,14 +67,6 @@ std::vector<std::string> manyLines() {
   return lines;
 }
 
-std::string withCrLf(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) {
-    bytes += line + "\r\n";
-  }
-  return bytes;
-}
-
 void writeFile(LineFiles& files, std::string_view name, const std::vector<std::string>& lines) {
   files.openForOutput(name, kChannel);
   for (const std::string& line : lines) {
@@ -122,7 +91,7 @@ class LineFileTest : public ::testing::Test {
  protected:
   [[nodiscard]] fs::path target() const { return dir.path() / kName; }
 
-  TemporaryDirectory dir;
+  TemporaryDirectory dir{"line_file_test"};
   LineFiles files{dir.path()};
 };
 
@@ -134,8 +103,8 @@ TEST_F(LineFileTest, EndsEveryLineWithCrLfOneBytePerCharacterNothingAfter) {
 
   writeFile(files, kName, lines);
 
-  const std::string bytes = readBytes(target());
-  EXPECT_EQ(bytes, withCrLf(lines));
+  const std::string bytes = fileContents(target()).value_or("");
+  EXPECT_EQ(bytes, testing_support::crLfText(lines));
   EXPECT_EQ(bytes.find('\x1A'), std::string::npos);
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{kName});
 }
@@ -143,7 +112,7 @@ TEST_F(LineFileTest, EndsEveryLineWithCrLfOneBytePerCharacterNothingAfter) {
 TEST_F(LineFileTest, ReplacesALongerFileWhole) {
   writeBytes(target(), std::string(5000, 'x'));
   writeFile(files, kName, {"new"});
-  EXPECT_EQ(readBytes(target()), "new\r\n");
+  EXPECT_EQ(fileContents(target()), "new\r\n");
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{kName});
 }
 
@@ -197,7 +166,7 @@ TEST_P(LineFileLinks, WritesThroughTheLinkAndKeepsIt) {
 
   EXPECT_EQ(fs::read_symlink(target()), "hop.txt");
   EXPECT_EQ(fs::read_symlink(dir.path() / "hop.txt"), "real/file.txt");
-  EXPECT_EQ(readBytes(dir.path() / "real" / "file.txt"), "new\r\n");
+  EXPECT_EQ(fileContents(dir.path() / "real" / "file.txt"), "new\r\n");
   EXPECT_EQ(entries(dir.path() / "real"), std::set<std::string>{"file.txt"});
 }
 
@@ -212,7 +181,7 @@ TEST_F(LineFileTest, AChannelNeverClosedLeavesTheOldFile) {
     abandoned.openForOutput(kName, kChannel);
     abandoned.writeLine(kChannel, "new");
   }
-  EXPECT_EQ(readBytes(target()), kOldBytes);
+  EXPECT_EQ(fileContents(target()), kOldBytes);
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{kName});
 }
 
@@ -259,7 +228,7 @@ TEST_P(LineFileRefusedOpen, ReportsAndLeavesEverythingAsItWas) {
 
   EXPECT_EQ(entries(dir.path()), before);
   if (c.oldFile) {
-    EXPECT_EQ(readBytes(dir.path() / *c.oldFile), kOldBytes);
+    EXPECT_EQ(fileContents(dir.path() / *c.oldFile), kOldBytes);
   }
 }
 
@@ -288,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LineFileWorkingDirectory, RemovedWorkingDirectoryIsPathNotFound) {
   const fs::path home = fs::current_path();
-  TemporaryDirectory parent;
+  TemporaryDirectory parent{"line_file_test"};
   const fs::path gone = parent.path() / "gone";
   fs::create_directory(gone);
   ASSERT_EQ(chdir(gone.c_str()), 0);
@@ -347,18 +316,13 @@ TEST_P(LineFileLimits, ReportsAndLeavesTheOldFile) {
     _exit(sent ? 0 : 1);
   }
   close(pipeEnds[1]);
-  std::string message;
-  char buffer[256];
-  ssize_t got = 0;
-  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-    message.append(buffer, static_cast<std::size_t>(got));
-  }
+  const std::string message = testing_support::readToEnd(pipeEnds[0]);
   close(pipeEnds[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
 
   EXPECT_EQ(message, c.message);
-  EXPECT_EQ(readBytes(target()), kOldBytes);
+  EXPECT_EQ(fileContents(target()), kOldBytes);
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{kName});
 }
 
@@ -418,7 +382,7 @@ class LineFileFileSystems : public ::testing::TestWithParam<FileSystemCase> {
     }
   }
 
-  TemporaryDirectory dir;
+  TemporaryDirectory dir{"line_file_test"};
   bool mounted = false;
 };
 
@@ -432,7 +396,7 @@ TEST_P(LineFileFileSystems, ReportsAndLeavesTheOldFile) {
   LineFiles files{dir.path()};
   EXPECT_EQ(failureOf([&] { writeFile(files, kName, manyLines()); }), c.message);
 
-  EXPECT_EQ(readBytes(target), kOldBytes);
+  EXPECT_EQ(fileContents(target), kOldBytes);
   EXPECT_EQ(entries(dir.path()), before);
 }
 

@@ -8,25 +8,30 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <optional>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/crlf_lines.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using std::chrono_literals::operator""ms;
+using testing_support::expectTerminalRestored;
 using testing_support::TerminalSession;
+using testing_support::hostkey::kDown;
+using testing_support::hostkey::kEnter;
+using testing_support::hostkey::kEsc;
+using testing_support::hostkey::kUp;
 
 constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
-constexpr std::string_view kKeyDown = "\x1b[B";
-constexpr std::string_view kKeyUp = "\x1b[A";
 constexpr int kItemCount = 16;
 constexpr int kLabelColumn = 4;
 constexpr int kLabelWidth = 31;
@@ -55,15 +60,6 @@ std::string repeated(std::string_view key, int times) {
   return keys;
 }
 
-// Lines ended by CR LF, as credit.cnf holds them.
-std::string fileLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    text += line + "\r\n";
-  }
-  return text;
-}
-
 // The sixteen settings, then the option records of five lines each, then the terminator.
 std::string configText(std::vector<std::string> settings,
                        const std::vector<std::vector<std::string>>& options = {}) {
@@ -72,7 +68,7 @@ std::string configText(std::vector<std::string> settings,
     settings.insert(settings.end(), option.begin(), option.end());
   }
   settings.emplace_back("***");
-  return fileLines(settings);
+  return testing_support::crLfText(settings);
 }
 
 // Cells holding plain ASCII, read one by one because the rows around them hold
@@ -105,13 +101,6 @@ bool onlyHighlighted(const TerminalSession& session, int highlighted) {
     }
   }
   return true;
-}
-
-void expectTerminalRestored(const TerminalSession& session) {
-  EXPECT_EQ(
-      testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
-      "");
-  EXPECT_TRUE(session.cursor().visible);
 }
 
 // Confirms the start and waits for the main screen with nothing highlighted.
@@ -148,17 +137,7 @@ void addOption(TerminalSession& session, int number, const std::vector<std::stri
 
 class PaysetupEndToEnd : public ::testing::Test {
  protected:
-  PaysetupEndToEnd() {
-    std::string pattern = (fs::temp_directory_path() / "paysetup-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    root_ = pattern;
-    fs::create_directory(doorDirectory());
-  }
-  ~PaysetupEndToEnd() override { fs::remove_all(root_); }
-  PaysetupEndToEnd(const PaysetupEndToEnd&) = delete;
-  PaysetupEndToEnd& operator=(const PaysetupEndToEnd&) = delete;
+  PaysetupEndToEnd() { fs::create_directory(doorDirectory()); }
 
   [[nodiscard]] TerminalSession::Options paysetup() const {
     TerminalSession::Options options;
@@ -169,7 +148,7 @@ class PaysetupEndToEnd : public ::testing::Test {
 
   // Keys from a file outside the door's directory, standard error captured.
   [[nodiscard]] TerminalSession::Options paysetupWithKeys(std::string_view keys) const {
-    const fs::path script = root_ / "keys";
+    const fs::path script = root_.path() / "keys";
     std::ofstream(script, std::ios::binary) << keys;
     TerminalSession::Options options = paysetup();
     options.standardInputFile = script;
@@ -178,9 +157,9 @@ class PaysetupEndToEnd : public ::testing::Test {
   }
 
   [[nodiscard]] std::string savedConfig() const {
-    std::ifstream in(configFile(), std::ios::binary);
-    EXPECT_TRUE(in.is_open()) << "no credit.cnf";
-    return {std::istreambuf_iterator<char>(in), {}};
+    const std::optional<std::string> saved = testing_support::fileContents(configFile());
+    EXPECT_TRUE(saved) << "no credit.cnf";
+    return saved.value_or("");
   }
 
   void writeOldConfig() const { std::ofstream(configFile(), std::ios::binary) << kOldConfig; }
@@ -200,25 +179,25 @@ class PaysetupEndToEnd : public ::testing::Test {
   }
 
  private:
-  [[nodiscard]] fs::path doorDirectory() const { return root_ / "door"; }
+  [[nodiscard]] fs::path doorDirectory() const { return root_.path() / "door"; }
   [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
 
-  fs::path root_;
+  testing_support::TemporaryDirectory root_{"paysetup-e2e"};
 };
 
 TEST_F(PaysetupEndToEnd, MovesTheHighlightAndSavesAnEmptyRecordKeepingTheMainScreen) {
   TerminalSession session(paysetup());
   startEditing(session);
 
-  session.type(repeated(kKeyDown, 2));
+  session.type(repeated(kDown, 2));
   EXPECT_TRUE(session.waitUntil([&] { return onlyHighlighted(session, 2); }))
       << session.screenText();
   // From item 2 upwards past item 1 to the last item.
-  session.type(repeated(kKeyUp, 2));
+  session.type(repeated(kUp, 2));
   EXPECT_TRUE(session.waitUntil([&] { return onlyHighlighted(session, 16); }))
       << session.screenText();
 
-  session.type("\r");
+  session.type(kEnter);
   ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
   EXPECT_EQ(savedConfig(), configText({}));
   EXPECT_EQ(savedConfig().size(), 37U);
@@ -252,7 +231,7 @@ TEST_F(PaysetupEndToEnd, EscInTheMenuBlanksTheWindowInBlueAndSavesNothing) {
   TerminalSession session(paysetup());
   startEditing(session);
 
-  session.type("\x1b");
+  session.type(kEsc);
   ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -313,11 +292,11 @@ TEST_F(PaysetupEndToEnd, ValuesTypedIntoSeveralFieldsAreSavedWithTheirEndings) {
 
   int selection = 0;
   for (const Edit& edit : edits) {
-    session.type(repeated(kKeyDown, edit.item - selection) + "\r");
+    session.type(repeated(kDown, edit.item - selection) + "\r");
     selection = edit.item;
     enterValue(session, edit.item, edit.typed);
   }
-  session.type(repeated(kKeyDown, kItemCount - selection) + "\r");
+  session.type(repeated(kDown, kItemCount - selection) + "\r");
 
   ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
   std::vector<std::string> settings(kSettingCount);
@@ -340,20 +319,20 @@ TEST_F(PaysetupEndToEnd, TwoAddedOptionsAreCountedAndSavedInOrder) {
   startEditing(session);
 
   // Up twice: the last item, then item 15.
-  session.type(repeated(kKeyUp, 2) + "\r");
+  session.type(repeated(kUp, 2) + "\r");
   addOption(session, 1, options[0]);
   ASSERT_TRUE(session.waitUntil([&] {
     return asciiCells(session, 22, 3, 31) == std::string(kCountLine) + "1" &&
            onlyHighlighted(session, 15);
   })) << session.screenText();
-  session.type("\r");
+  session.type(kEnter);
   addOption(session, 2, options[1]);
   ASSERT_TRUE(session.waitUntil([&] {
     return asciiCells(session, 22, 3, 31) == std::string(kCountLine) + "2" &&
            onlyHighlighted(session, 15);
   })) << session.screenText();
 
-  session.type(std::string(kKeyDown) + "\r");
+  session.type(std::string(kDown) + "\r");
   ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
   EXPECT_EQ(savedConfig(), configText({}, options));
   expectTerminalRestored(session);
@@ -363,7 +342,7 @@ TEST_F(PaysetupEndToEnd, CtrlCInTheOptionDialogueBreaksOffWithoutSaving) {
   writeOldConfig();
   TerminalSession session(paysetup());
   startEditing(session);
-  session.type(repeated(kKeyUp, 2) + "\r");
+  session.type(repeated(kUp, 2) + "\r");
   ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ? "))
       << session.screenText();
 
@@ -380,9 +359,9 @@ TEST_F(PaysetupEndToEnd, CtrlCInTheOptionDialogueBreaksOffWithoutSaving) {
 TEST_F(PaysetupEndToEnd, ACompleteScriptOfKeysFromAFileIsSaved) {
   // Each key is typed only when the program waits, so the field's discarding of keys typed
   // ahead leaves the script whole.
-  const std::string keys = std::string("OK\r") + std::string(kKeyDown) + "\r" + "Jane Doe\r" +
-                           repeated(kKeyUp, 2) + "\r" + "G\rC:\\GOLD.ANS\r50\r30\r15.00\r" + "Y\r" +
-                           std::string(kKeyDown) + "\r";
+  const std::string keys = std::string("OK\r") + std::string(kDown) + "\r" + "Jane Doe\r" +
+                           repeated(kUp, 2) + "\r" + "G\rC:\\GOLD.ANS\r50\r30\r15.00\r" + "Y\r" +
+                           std::string(kDown) + "\r";
   TerminalSession session(paysetupWithKeys(keys));
 
   ASSERT_EQ(session.waitForExit(), 0) << session.standardError() << session.screenText();
@@ -392,7 +371,7 @@ TEST_F(PaysetupEndToEnd, ACompleteScriptOfKeysFromAFileIsSaved) {
 
 TEST_F(PaysetupEndToEnd, AScriptEndingEarlyStopsWithStatusOneAndSavesNothing) {
   writeOldConfig();
-  TerminalSession session(paysetupWithKeys(std::string("OK\r") + std::string(kKeyDown) + "\rJan"));
+  TerminalSession session(paysetupWithKeys(std::string("OK\r") + std::string(kDown) + "\rJan"));
 
   EXPECT_EQ(session.waitForExit(), 1) << session.screenText();
   EXPECT_EQ(session.standardError(),

@@ -10,20 +10,18 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <ostream>
 #include <regex>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
 
+#include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
 namespace {
@@ -32,11 +30,10 @@ namespace fs = std::filesystem;
 using std::chrono_literals::operator""ms;
 using testing_support::CellView;
 using testing_support::TerminalSession;
-
-constexpr std::string_view kUp = "\x1b[A";
-constexpr std::string_view kDown = "\x1b[B";
-constexpr std::string_view kEnter = "\r";
-constexpr std::string_view kEsc = "\x1b";
+using testing_support::hostkey::kDown;
+using testing_support::hostkey::kEnter;
+using testing_support::hostkey::kEsc;
+using testing_support::hostkey::kUp;
 
 constexpr const char* kKeyPrompt = "Press any key to return to system";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
@@ -46,11 +43,6 @@ constexpr int kColumns = 80;
 constexpr int kClockFirstColumn = 72;
 constexpr int kClockLastColumn = 79;
 constexpr int kLightGrey = 7;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a
 // file, its bytes. Equal before and after means nothing was written, left or lost.
@@ -64,7 +56,7 @@ std::map<std::string, std::string> contentsOf(const fs::path& directory) {
     description << (entry.is_directory() ? "directory" : "file") << " mode " << std::oct
                 << static_cast<unsigned>(entry.status().permissions());
     if (entry.is_regular_file()) {
-      description << ": " << readFile(entry.path());
+      description << ": " << testing_support::fileContents(entry.path()).value_or("");
     }
     contents[fs::relative(entry.path(), directory).string()] = description.str();
   }
@@ -102,23 +94,15 @@ std::string settingsChange(const TerminalSession& session) {
 
 class PaysetupFaults : public ::testing::Test {
  protected:
-  PaysetupFaults() {
-    std::string pattern = (fs::temp_directory_path() / "paysetup-faults-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    root_ = pattern;
-    fs::create_directory(doorDirectory());
-  }
-  ~PaysetupFaults() override { fs::remove_all(root_); }
-  PaysetupFaults(const PaysetupFaults&) = delete;
-  PaysetupFaults& operator=(const PaysetupFaults&) = delete;
+  PaysetupFaults() { fs::create_directory(doorDirectory()); }
 
   // The door's directory, where paysetup runs, inside a directory of its own so that
   // even a removed working directory leaves a place to check.
-  [[nodiscard]] fs::path doorDirectory() const { return root_ / "door"; }
+  [[nodiscard]] fs::path doorDirectory() const { return root_.path() / "door"; }
   [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
-  [[nodiscard]] std::map<std::string, std::string> everything() const { return contentsOf(root_); }
+  [[nodiscard]] std::map<std::string, std::string> everything() const {
+    return contentsOf(root_.path());
+  }
 
   void writeOldConfig(fs::perms permissions) const {
     std::ofstream(configFile(), std::ios::binary) << kOldConfig;
@@ -137,7 +121,7 @@ class PaysetupFaults : public ::testing::Test {
   }
 
  private:
-  fs::path root_;
+  testing_support::TemporaryDirectory root_{"paysetup-faults"};
 };
 
 // Confirms the start-up question and waits until the whole main screen has arrived.

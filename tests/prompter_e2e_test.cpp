@@ -4,15 +4,13 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
 namespace {
@@ -33,21 +31,10 @@ std::string padded(std::string text) {
 
 class PrompterEndToEnd : public ::testing::Test {
  protected:
-  PrompterEndToEnd() {
-    std::string pattern = (fs::temp_directory_path() / "prompter-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    directory_ = pattern;
-  }
-  ~PrompterEndToEnd() override { fs::remove_all(directory_); }
-  PrompterEndToEnd(const PrompterEndToEnd&) = delete;
-  PrompterEndToEnd& operator=(const PrompterEndToEnd&) = delete;
-
   [[nodiscard]] TerminalSession::Options prompter() const {
     TerminalSession::Options options;
     options.argv = {PROMPTER_PATH};
-    options.workingDirectory = directory_;
+    options.workingDirectory = directory_.path();
     return options;
   }
 
@@ -59,8 +46,7 @@ class PrompterEndToEnd : public ::testing::Test {
 
   // The old file exactly as it was, and nothing else left in the directory.
   void expectOldPromptFileUntouched() const {
-    std::ifstream in(promptFile(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kOldPrompts);
+    EXPECT_EQ(testing_support::fileContents(promptFile()), kOldPrompts);
     EXPECT_EQ(fs::status(promptFile()).permissions(),
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     expectOnlyPromptFileInDirectory();
@@ -68,16 +54,16 @@ class PrompterEndToEnd : public ::testing::Test {
 
   void expectOnlyPromptFileInDirectory() const {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(directory_)) {
+    for (const auto& entry : fs::directory_iterator(directory_.path())) {
       entries.push_back(entry.path().filename());
     }
     EXPECT_EQ(entries, std::vector<fs::path>{"credit.txt"});
   }
 
-  [[nodiscard]] fs::path promptFile() const { return directory_ / "credit.txt"; }
+  [[nodiscard]] fs::path promptFile() const { return directory_.path() / "credit.txt"; }
 
  private:
-  fs::path directory_;
+  testing_support::TemporaryDirectory directory_{"prompter-e2e"};
 };
 
 TEST_F(PrompterEndToEnd, WritesThePromptFileAndShowsNothing) {

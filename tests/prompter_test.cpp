@@ -1,19 +1,17 @@
 // credit.txt as the door reads it: the 26 prompts in order, byte for byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "console/line_file.h"
 #include "prompter/write_prompt_file.h"
+#include "tests/support/crlf_lines.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The texts as the door expects them, misspellings and spaces included.
 const std::vector<std::string> kExpectedLines{
@@ -50,50 +48,25 @@ const std::vector<std::size_t> kExpectedLengths{26, 44, 7,  46, 42, 51, 28, 38, 
 
 class PromptFileTest : public ::testing::Test {
  protected:
-  PromptFileTest() {
-    std::string pattern = (fs::temp_directory_path() / "prompter_test.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::runtime_error("mkdtemp failed");
-    }
-    dir = pattern;
-  }
-  ~PromptFileTest() override { fs::remove_all(dir); }
-
   std::string writeAndRead() {
-    console::LineFiles files{dir};
+    console::LineFiles files{dir.path()};
     prompter::writePromptFile(files);
-    std::ifstream in(dir / "credit.txt", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing_support::fileContents(dir.path() / "credit.txt").value_or("");
   }
 
-  fs::path dir;
+  testing_support::TemporaryDirectory dir{"prompter_test"};
 };
 
-std::vector<std::string> splitAtCrLf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end = bytes.find("\r\n"); end != std::string::npos;
-       end = bytes.find("\r\n", start)) {
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  EXPECT_EQ(start, bytes.size()) << "text after the last CR LF";
-  return lines;
-}
-
 TEST_F(PromptFileTest, WritesThePromptsByteForByte) {
-  std::string expected;
-  for (const std::string& line : kExpectedLines) {
-    expected += line + "\r\n";
-  }
   const std::string bytes = writeAndRead();
-  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(bytes, testing_support::crLfText(kExpectedLines));
   EXPECT_EQ(bytes.size(), 1050U);
 }
 
 TEST_F(PromptFileTest, LinesKeepTheirLengthsAndOnlyLines3And25AreDone) {
-  const std::string bytes = writeAndRead();
-  const std::vector<std::string> lines = splitAtCrLf(bytes);
+  const testing_support::CrLfLines split = testing_support::splitAtCrLf(writeAndRead());
+  EXPECT_EQ(split.rest, "") << "text after the last CR LF";
+  const std::vector<std::string>& lines = split.lines;
   std::vector<std::size_t> lengths;
   std::vector<std::size_t> doneLines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -113,7 +86,7 @@ TEST_F(PromptFileTest, LinesKeepTheirLengthsAndOnlyLines3And25AreDone) {
 
 TEST_F(PromptFileTest, ReplacesALongerHandEditedFileWhole) {
   const std::string fresh = writeAndRead();
-  std::ofstream(dir / "credit.txt", std::ios::binary | std::ios::trunc)
+  std::ofstream(dir.path() / "credit.txt", std::ios::binary | std::ios::trunc)
       << std::string(3000, 'h') << "\r\n\x1A";
   EXPECT_EQ(writeAndRead(), fresh);
 }

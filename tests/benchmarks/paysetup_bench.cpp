@@ -5,13 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -20,13 +18,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "tests/support/editor_scenario.h"
+#include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
 namespace {
@@ -34,6 +32,9 @@ namespace {
 using testing_support::CellView;
 using testing_support::CursorState;
 using testing_support::TerminalSession;
+using testing_support::hostkey::kDown;
+using testing_support::hostkey::kEnter;
+using testing_support::hostkey::kEsc;
 using SteadyClock = std::chrono::steady_clock;
 using WallClock = std::chrono::system_clock;
 using std::chrono::milliseconds;
@@ -54,10 +55,6 @@ constexpr milliseconds kTrailingOutput{50};
 constexpr milliseconds kSettleTime{500};
 constexpr milliseconds kTimeout{10'000};
 
-constexpr std::string_view kDownKey = "\x1b[B";
-constexpr std::string_view kEnterKey = "\r";
-constexpr std::string_view kEscKey = "\x1b";
-
 constexpr int kItems = 16;
 constexpr int kLabelFirstColumn = 4;
 constexpr int kLabelLastColumn = 34;
@@ -71,29 +68,6 @@ constexpr std::size_t kRowStartBytes = 2;
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what);
 }
-
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "paysetup-bench.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "mkdtemp");
-    }
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory&) = delete;
-  TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 std::string programOnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -182,16 +156,17 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-std::ifstream procFile(pid_t pid, const char* name) {
-  std::ifstream in(std::filesystem::path("/proc") / std::to_string(pid) / name);
-  if (!in) {
+std::string procText(pid_t pid, const char* name) {
+  std::optional<std::string> text =
+      testing_support::fileContents(std::filesystem::path("/proc") / std::to_string(pid) / name);
+  if (!text) {
     fail(std::string("cannot read /proc/<pid>/") + name);
   }
-  return in;
+  return std::move(*text);
 }
 
 long peakResidentKiB(pid_t pid) {
-  std::ifstream status = procFile(pid, "status");
+  std::istringstream status(procText(pid, "status"));
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmHWM:", 0) == 0) {
@@ -207,8 +182,7 @@ struct CpuUse {
 };
 
 CpuUse cpuUse(pid_t pid) {
-  std::ifstream statFile = procFile(pid, "stat");
-  std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+  const std::string stat = procText(pid, "stat");
   // Fields from the third on follow the command name in parentheses, which may hold spaces.
   std::istringstream fields(stat.substr(stat.rfind(')') + 1));
   std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
@@ -219,7 +193,7 @@ CpuUse cpuUse(pid_t pid) {
   }
   const double ticks = std::stod(values[kUtime]) + std::stod(values[kStime]);
   double runNanoseconds = 0;
-  procFile(pid, "schedstat") >> runNanoseconds;
+  std::istringstream(procText(pid, "schedstat")) >> runNanoseconds;
   return {ticks / static_cast<double>(sysconf(_SC_CLK_TCK)), runNanoseconds / 1e9};
 }
 
@@ -316,7 +290,7 @@ std::size_t mainScreenPaintBytes(TerminalSession& session, const console::Screen
   }
   waitForFreshSecond(session);
   const std::size_t before = session.bytesReceived();
-  session.type(kEnterKey);
+  session.type(kEnter);
   if (!session.waitUntil([&] { return showsMainScreen(session, model); }, kTimeout)) {
     fail("the main screen did not appear as the in-process editor paints it");
   }
@@ -345,7 +319,7 @@ bool labelIn(const TerminalSession& session, int item, int background) {
 // measured again when the clock's text changed within them, so no clock bytes are counted.
 double bytesPerHighlightMove(TerminalSession& session) {
   auto moveTo = [&session](int from, int to) {
-    session.type(kDownKey);
+    session.type(kDown);
     const bool moved = session.waitUntil([&] {
       return labelIn(session, to, console::kLightGrey) &&
              (from == 0 || labelIn(session, from, console::kBlue));
@@ -424,7 +398,7 @@ EditorFigures measureEditorSession(const TerminalSession::Options& options) {
   figures.moveBytes = bytesPerHighlightMove(session);
   figures.waiting = waitingCost(session);
   figures.peakKiB = peakResidentKiB(session.pid());
-  session.type(kEscKey);
+  session.type(kEsc);
   expectExit(session, "paysetup");
   return figures;
 }
@@ -494,7 +468,7 @@ void printTable(const std::vector<Row>& rows) {
 }
 
 int runBenchmarks() {
-  const TemporaryDirectory directory;
+  const testing_support::TemporaryDirectory directory("paysetup-bench");
   const TerminalSession::Options editor = sessionOptions({PAYSETUP_PATH}, directory.path());
   const TerminalSession::Options dialog =
       sessionOptions({programOnPath("dialog"), "--msgbox", "hello", "10", "40"}, directory.path());
@@ -502,7 +476,7 @@ int runBenchmarks() {
   const EditorFigures figures = measureEditorSession(editor);
 
   const FirstFrame editorFirst = firstFrame(editor, "no\r");
-  const FirstFrame dialogFirst = firstFrame(dialog, kEnterKey);
+  const FirstFrame dialogFirst = firstFrame(dialog, kEnter);
   // A program that prints one word and ends: what starting any program costs here.
   const TerminalSession::Options floor =
       sessionOptions({programOnPath("echo"), "hello"}, directory.path());

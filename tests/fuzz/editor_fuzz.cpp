@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/random_session.h"
+#include "tests/support/temporary_directory.h"
 
 namespace {
 
@@ -34,15 +35,10 @@ std::vector<testing_support::Chunk> chunksOf(const std::uint8_t* data, std::size
   return chunks;
 }
 
+// One directory for the whole run, removed when the fuzzer exits.
 const std::filesystem::path& workDirectory() {
-  static const std::filesystem::path directory = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "editor_fuzz.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-      std::abort();
-    }
-    return std::filesystem::path(pattern);
-  }();
-  return directory;
+  static const testing_support::TemporaryDirectory directory("editor_fuzz");
+  return directory.path();
 }
 
 }  // namespace

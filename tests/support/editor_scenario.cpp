@@ -1,26 +1,8 @@
 #include "tests/support/editor_scenario.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
-
 #include "editor/start_up.h"
 
 namespace testing_support {
-
-EditorScenario::EditorScenario() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "scenario.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scenario directory");
-  }
-  directory_ = pattern;
-}
-
-EditorScenario::~EditorScenario() {
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
-}
 
 EditorScenario& EditorScenario::type(std::string_view text) {
   device_.typeEach(text);
@@ -75,7 +57,7 @@ EditorScenario& EditorScenario::edit(int item, std::string_view value) {
 
 void EditorScenario::run() {
   try {
-    status_ = editor::startUp(device_, directory_).status;
+    status_ = editor::startUp(device_, directory()).status;
     ended_ = true;
   } catch (const ScriptEnded&) {
     ended_ = false;
@@ -83,11 +65,7 @@ void EditorScenario::run() {
 }
 
 std::optional<std::string> EditorScenario::savedFile() const {
-  std::ifstream in(directory_ / "credit.cnf", std::ios::binary);
-  if (!in) {
-    return std::nullopt;
-  }
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return fileContents(directory() / "credit.cnf");
 }
 
 }  // namespace testing_support

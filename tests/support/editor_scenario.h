@@ -11,6 +11,7 @@
 #include "console/key.h"
 #include "console/screen.h"
 #include "tests/support/scripted_device.h"
+#include "tests/support/temporary_directory.h"
 
 namespace testing_support {
 
@@ -26,11 +27,6 @@ inline const console::Key kCtrlC = console::characterKey(console::code::kCtrlC);
 
 class EditorScenario {
  public:
-  EditorScenario();
-  ~EditorScenario();
-  EditorScenario(const EditorScenario&) = delete;
-  EditorScenario& operator=(const EditorScenario&) = delete;
-
   // Each character a key of its own, typed when the program waits.
   EditorScenario& type(std::string_view text);
   EditorScenario& press(const console::Key& key, int times = 1);
@@ -57,11 +53,11 @@ class EditorScenario {
   [[nodiscard]] const ScriptedDevice& device() const { return device_; }
   ScriptedDevice& device() { return device_; }
   [[nodiscard]] std::optional<std::string> savedFile() const;
-  [[nodiscard]] const std::filesystem::path& directory() const { return directory_; }
+  [[nodiscard]] const std::filesystem::path& directory() const { return directory_.path(); }
 
  private:
   ScriptedDevice device_;
-  std::filesystem::path directory_;
+  TemporaryDirectory directory_{"scenario"};
   int selection_ = 0;
   bool ended_ = false;
   int status_ = -1;

@@ -1,43 +1,34 @@
 #include "tests/support/random_session.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "console/key_decoder.h"
 #include "editor/start_up.h"
+#include "tests/support/crlf_lines.h"
 #include "tests/support/scripted_device.h"
+#include "tests/support/temporary_directory.h"
 
 namespace testing_support {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::string checkConfigFile(const std::string& file) {
-  int lines = 0;
-  std::size_t start = 0;
-  std::string last;
-  while (start < file.size()) {
-    const std::size_t end = file.find("\r\n", start);
-    if (end == std::string::npos) {
-      return "the last line has no CR LF";
+  const CrLfLines split = splitAtCrLf(file);
+  const std::vector<std::string>& lines = split.lines;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find_first_of("\r\n") != std::string::npos) {
+      return "a CR or LF inside line " + std::to_string(i + 1);
     }
-    last = file.substr(start, end - start);
-    if (last.find_first_of("\r\n") != std::string::npos) {
-      return "a CR or LF inside line " + std::to_string(lines + 1);
-    }
-    ++lines;
-    start = end + 2;
   }
-  if (last != "***") {
+  if (!split.rest.empty()) {
+    return "the last line has no CR LF";
+  }
+  if (lines.empty() || lines.back() != "***") {
     return "the file does not end with ***";
   }
-  if (lines < 17 || (lines - 17) % 5 != 0 || (lines - 17) / 5 > 10) {
-    return "the file has " + std::to_string(lines) + " lines";
+  const int count = static_cast<int>(lines.size());
+  if (count < 17 || (count - 17) % 5 != 0 || (count - 17) / 5 > 10) {
+    return "the file has " + std::to_string(count) + " lines";
   }
   return {};
 }
@@ -80,7 +71,7 @@ std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem
   if (!showsMainScreen(device.lastFrame())) {
     return "credit.cnf was written by a run that did not end by saving";
   }
-  return checkConfigFile(readFile(file));
+  return checkConfigFile(fileContents(file).value_or(""));
 }
 
 }  // namespace testing_support

@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/cp437.h"
+
 namespace testing_support {
 
 namespace {
@@ -50,24 +52,6 @@ int consoleColour(const VTermColor& colour) {
                             (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
   const auto* match = std::find(kVgaPalette.begin(), kVgaPalette.end(), rgb);
   return match == kVgaPalette.end() ? kOtherColour : static_cast<int>(match - kVgaPalette.begin());
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 [[noreturn]] void throwErrno(const std::string& what) {
@@ -120,6 +104,24 @@ void setNonBlocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
     throwErrno("fcntl O_NONBLOCK");
+  }
+}
+
+// Appends what a non-blocking pipe holds now; closes our end once every writer has closed
+// theirs.
+void drainPipe(FileDescriptor& pipe, std::string& into) {
+  std::array<char, 4096> buffer{};
+  while (pipe.open()) {
+    const ssize_t got = ::read(pipe.get(), buffer.data(), buffer.size());
+    if (got > 0) {
+      into.append(buffer.data(), static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && errno == EAGAIN) {
+      return;
+    } else {
+      pipe.reset();
+    }
   }
 }
 
@@ -311,7 +313,7 @@ void describeFlags(std::ostream& out, const char* field, tcflag_t expected, tcfl
 
 std::ostream& operator<<(std::ostream& out, const CellView& cell) {
   std::string glyph;
-  appendUtf8(glyph, cell.glyph);
+  console::appendUtf8(glyph, cell.glyph);
   std::ostringstream code;
   code << std::hex << std::uppercase << std::setw(4) << std::setfill('0')
        << static_cast<std::uint32_t>(cell.glyph);
@@ -378,7 +380,6 @@ class TerminalSession::Impl {
   void startProcesses(const Options& options);
   void pump(milliseconds timeout);
   void readTerminal();
-  void readStandardError();
   void readProgramEvents();
   void releaseTerminalAfterExit();
   void endProgram();
@@ -566,7 +567,7 @@ void TerminalSession::Impl::pump(milliseconds timeout) {
     throwErrno("poll");
   }
   readTerminal();
-  readStandardError();
+  drainPipe(standardErrorPipe_, standardError_);
   readProgramEvents();
   if (exitStatus_) {
     releaseTerminalAfterExit();
@@ -592,36 +593,8 @@ void TerminalSession::Impl::readTerminal() {
   }
 }
 
-void TerminalSession::Impl::readStandardError() {
-  std::array<char, 4096> buffer{};
-  while (standardErrorPipe_.open()) {
-    const ssize_t got = ::read(standardErrorPipe_.get(), buffer.data(), buffer.size());
-    if (got > 0) {
-      standardError_.append(buffer.data(), static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else if (got < 0 && errno == EAGAIN) {
-      return;
-    } else {
-      standardErrorPipe_.reset();
-    }
-  }
-}
-
 void TerminalSession::Impl::readProgramEvents() {
-  std::array<char, 256> buffer{};
-  while (events_.open()) {
-    const ssize_t got = ::read(events_.get(), buffer.data(), buffer.size());
-    if (got > 0) {
-      pendingEvents_.append(buffer.data(), static_cast<std::size_t>(got));
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else if (got < 0 && errno == EAGAIN) {
-      break;
-    } else {
-      events_.reset();
-    }
-  }
+  drainPipe(events_, pendingEvents_);
   int status = 0;
   while (pendingEvents_.size() >= sizeof status) {
     std::copy_n(pendingEvents_.data(), sizeof status, reinterpret_cast<char*>(&status));
@@ -752,7 +725,7 @@ std::string TerminalSession::Impl::rowText(int row) const {
   checkPosition(row, 1);
   std::string text;
   for (int column = 1; column <= columns(); ++column) {
-    appendUtf8(text, cell(row, column).glyph);
+    console::appendUtf8(text, cell(row, column).glyph);
   }
   return text;
 }

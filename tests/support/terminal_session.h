@@ -24,6 +24,14 @@
 
 namespace testing_support {
 
+// The bytes a terminal sends for keys, to type into a session.
+namespace hostkey {
+inline constexpr std::string_view kUp = "\x1b[A";
+inline constexpr std::string_view kDown = "\x1b[B";
+inline constexpr std::string_view kEnter = "\r";
+inline constexpr std::string_view kEsc = "\x1b";
+}  // namespace hostkey
+
 // Console colour numbers as read back from the emulator: 0-15 for the sixteen console
 // colours, whether they arrived as ANSI colours or as the exact VGA palette.
 inline constexpr int kDefaultColour = -1;  // the terminal's own, as after SGR 0
