@@ -62,7 +62,7 @@ Key upperCase(Key key) {
 
 }  // namespace
 
-void editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files) {
+MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files) {
   int selection = 0;
   for (;;) {
     paintLabel(console, selection, console::kLightGrey);
@@ -70,7 +70,7 @@ void editSettings(console::Console& console, ConfigRecord& record, console::Line
     paintLabel(console, selection, console::kBlue);
     if (key == kKeyEsc) {
       console.clearScreen();
-      return;
+      return MenuExit::kEscaped;
     }
     if (key == kKeyEnter) {
       console.setColor(console::kBrightWhite, console::kMagenta);
@@ -80,7 +80,7 @@ void editSettings(console::Console& console, ConfigRecord& record, console::Line
         addMenuOption(console, record);
       } else if (selection == kSaveItem) {
         saveConfig(record, files);
-        return;
+        return MenuExit::kSaved;
       }
     } else if (key == kKeyUp) {
       selection = selection - 1 < 1 ? kItemCount : selection - 1;

@@ -6,9 +6,11 @@
 
 namespace editor {
 
+enum class MenuExit { kSaved, kEscaped };
+
 // The main menu: moves the highlight over the 16 items while the clock runs, runs
 // the chosen item's handler, and returns once the record is saved or Esc has cleared
 // the screen without saving.
-void editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files);
+MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files);
 
 }  // namespace editor

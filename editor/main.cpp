@@ -15,7 +15,7 @@ int main() {
   console::ProgramExit ending;
   try {
     const auto device = console::openHostDevice("paysetup");
-    ending = editor::startUp(*device, ".");
+    ending = editor::startUp(*device, ".").exit;
   } catch (const console::ProgramExit& early) {
     ending = early;
   } catch (const std::exception& failure) {

@@ -26,34 +26,35 @@ bool operatorConfirms(console::Console& console) {
   return console::lineInput(console, "Type 'OK' , in all caps, to continue ") == "OK";
 }
 
-void runEditor(console::Console& console, console::LineFiles& files) {
+// True when the run ended by saving.
+bool runEditor(console::Console& console, console::LineFiles& files) {
   if (!operatorConfirms(console)) {
-    return;
+    return false;
   }
   ConfigRecord record;
   console.clearScreen();
   drawMainScreen(console, record.menuCountText);
-  editSettings(console, record, files);
+  return editSettings(console, record, files) == MenuExit::kSaved;
 }
 
 }  // namespace
 
-console::ProgramExit startUp(console::ConsoleDevice& device,
-                             const std::filesystem::path& directory) {
+RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
   console::Console console(device);
   console::LineFiles files(directory);
+  bool saved = false;
   try {
     try {
-      runEditor(console, files);
+      saved = runEditor(console, files);
     } catch (const console::FileFailure& failure) {
       console::reportFailure(console, failure, "PAYSETUP", "Press any key to return to system");
     }
   } catch (const console::ProgramExit& ending) {
     console.present();
-    return ending;
+    return RunEnd{ending, false};
   }
   console.present();
-  return console::ProgramExit{0, {}};
+  return RunEnd{console::ProgramExit{0, {}}, saved};
 }
 
 }  // namespace editor

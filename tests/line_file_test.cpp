@@ -300,6 +300,11 @@ class LineFileLimits : public LineFileTest, public ::testing::WithParamInterface
 
 TEST_P(LineFileLimits, ReportsAndLeavesTheOldFile) {
   const LimitCase& c = GetParam();
+#ifdef VPTR_CHECKS_NEED_DESCRIPTORS
+  if (std::string_view(c.name) == "Descriptors") {
+    GTEST_SKIP() << "the sanitizer's checks need free descriptors";
+  }
+#endif
   writeBytes(target(), kOldBytes);
   int pipeEnds[2] = {-1, -1};
   ASSERT_EQ(pipe(pipeEnds), 0);

@@ -57,7 +57,7 @@ EditorScenario& EditorScenario::edit(int item, std::string_view value) {
 
 void EditorScenario::run() {
   try {
-    status_ = editor::startUp(device_, directory()).status;
+    status_ = editor::startUp(device_, directory()).exit.status;
     ended_ = true;
   } catch (const ScriptEnded&) {
     ended_ = false;

@@ -33,14 +33,6 @@ std::string checkConfigFile(const std::string& file) {
   return {};
 }
 
-// The screens that only the endings without saving leave: the start-up warning, the
-// blue screen of Esc, and the option dialogue broken off by Ctrl+C. A save leaves the
-// main screen with its label box.
-bool showsMainScreen(const console::Screen& screen) {
-  const console::Cell& corner = screen.cell(3, 3);
-  return corner.glyph == 0xDA && corner.foreground == 14 && corner.background == 1;
-}
-
 }  // namespace
 
 std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem::path& directory) {
@@ -53,25 +45,21 @@ std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem
     decoder.expire(keys);  // the next chunk comes after the escape delay
     device.arrive({keys.begin(), keys.end()}, chunk.pause);
   }
-  bool ended = false;
+  bool saved = false;
   try {
-    editor::startUp(device, directory);
-    ended = true;
+    saved = editor::startUp(device, directory).saved;
   } catch (const ScriptEnded&) {
   } catch (const SpinningWithoutInput&) {
     return "the program loops without waiting for input";
   }
-  const std::filesystem::path file = directory / "credit.cnf";
-  if (!std::filesystem::exists(file)) {
-    return {};
-  }
-  if (!ended) {
-    return "credit.cnf was written by a run that has not ended";
-  }
-  if (!showsMainScreen(device.lastFrame())) {
+  const std::optional<std::string> file = fileContents(directory / "credit.cnf");
+  if (file && !saved) {
     return "credit.cnf was written by a run that did not end by saving";
   }
-  return checkConfigFile(fileContents(file).value_or(""));
+  if (saved && !file) {
+    return "a run that ended by saving wrote no credit.cnf";
+  }
+  return file ? checkConfigFile(*file) : std::string{};
 }
 
 }  // namespace testing_support

@@ -22,7 +22,8 @@ struct Chunk {
 //   without input);
 // - a written credit.cnf has 17 + 5n lines with n at most 10, ends with "***" and
 //   CR LF, and has no CR or LF inside a line;
-// - a run that ended with Esc, a refused start or Ctrl+C wrote nothing.
+// - a run that ended any other way than by saving (Esc, a refused start, Ctrl+C, or
+//   still waiting for input) wrote nothing, and one that saved wrote the file.
 std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem::path& directory);
 
 }  // namespace testing_support
