@@ -15,44 +15,64 @@ void discardTypeAhead(console::Console& console) {
   }
 }
 
+// In the colours in force: the caller's until a character is accepted, 7 on 0 after.
+void showMarker(console::Console& console, int row, int column) {
+  console.locate(row, column - 1);
+  console.printText(">", LineEnd::kYes);
+}
+
+// The whole text again from the field's first cell, yellow on blue.
+void echo(console::Console& console, int row, int column, const std::string& text) {
+  console.setColor(console::kYellow, console::kBlue);
+  console.locate(row, column);
+  console.printText(text, LineEnd::kNo);
+  console.setColor(console::kLightGrey, console::kBlack);
+}
+
+// The emptied cell shows the backdrop's shade again.
+void eraseLast(console::Console& console, int row, int column, std::string& text) {
+  text.pop_back();
+  console.locate(row, column + static_cast<int>(text.size()));
+  console.printText(std::string(1, kLightShade), LineEnd::kNo);
+}
+
+// The text in the colours in force and the rest of the field blank; an empty text
+// leaves the field as it is.
+void finish(console::Console& console, int row, int column, int maximumLength,
+            const std::string& text) {
+  if (text.empty()) {
+    return;
+  }
+  console.locate(row, column);
+  console.printText(text, LineEnd::kNo);
+  console.printText(std::string(static_cast<std::size_t>(maximumLength) - text.size(), ' '),
+                    LineEnd::kNo);
+}
+
 }  // namespace
 
 std::string getField(console::Console& console, int row, int column, int maximumLength) {
   std::string text;
   discardTypeAhead(console);
   for (;;) {
-    console.locate(row, column - 1);
-    console.printText(">", LineEnd::kYes);
+    showMarker(console, row, column);
     const unsigned char c = console.waitChar();
     if (c == console::code::kEnter) {
       break;
     }
-    if (c == console::code::kBackspace) {
-      if (text.empty()) {
-        console.beep();
-        continue;
-      }
-      text.pop_back();
-      console.locate(row, column + static_cast<int>(text.size()));
-      console.printText(std::string(1, kLightShade), LineEnd::kNo);
-      continue;
-    }
-    if (static_cast<int>(text.size()) == maximumLength) {
+    const bool refused = c == console::code::kBackspace
+                             ? text.empty()
+                             : static_cast<int>(text.size()) == maximumLength;
+    if (refused) {
       console.beep();
-      continue;
+    } else if (c == console::code::kBackspace) {
+      eraseLast(console, row, column, text);
+    } else {
+      text.push_back(static_cast<char>(c));
+      echo(console, row, column, text);
     }
-    text.push_back(static_cast<char>(c));
-    console.setColor(console::kYellow, console::kBlue);
-    console.locate(row, column);
-    console.printText(text, LineEnd::kNo);
-    console.setColor(console::kLightGrey, console::kBlack);
   }
-  if (!text.empty()) {
-    console.locate(row, column);
-    console.printText(text, LineEnd::kNo);
-    console.printText(std::string(static_cast<std::size_t>(maximumLength) - text.size(), ' '),
-                      LineEnd::kNo);
-  }
+  finish(console, row, column, maximumLength, text);
   return text;
 }
 
