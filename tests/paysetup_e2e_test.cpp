@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/screen.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
@@ -22,6 +23,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using console::kBlue;
+using console::kCyan;
+using console::kLightGrey;
+using console::kYellow;
 using std::chrono_literals::operator""ms;
 using testing_support::expectTerminalRestored;
 using testing_support::TerminalSession;
@@ -37,11 +42,6 @@ constexpr int kLabelColumn = 4;
 constexpr int kLabelWidth = 31;
 constexpr int kMarkerColumn = 37;
 constexpr int kSettingCount = 16;
-
-constexpr int kBlue = 1;
-constexpr int kCyan = 3;
-constexpr int kLightGrey = 7;
-constexpr int kYellow = 14;
 
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
 

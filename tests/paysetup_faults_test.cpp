@@ -21,12 +21,16 @@
 #include <tuple>
 #include <vector>
 
+#include "console/screen.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using console::kColumns;
+using console::kLightGrey;
+using console::kRows;
 using std::chrono_literals::operator""ms;
 using testing_support::CellView;
 using testing_support::TerminalSession;
@@ -38,11 +42,8 @@ using testing_support::hostkey::kUp;
 constexpr const char* kKeyPrompt = "Press any key to return to system";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
 constexpr int kClockFirstColumn = 72;
 constexpr int kClockLastColumn = 79;
-constexpr int kLightGrey = 7;
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a
 // file, its bytes. Equal before and after means nothing was written, left or lost.
