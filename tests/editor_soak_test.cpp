@@ -45,7 +45,7 @@ const std::vector<std::string> kFragments = {
     "\xe2\x82\xac",
     "\xff",
     "\x1a",
-    "\x00",
+    std::string(1, '\0'),
     "abc",
     "C:\\DIR",
     "225",
