@@ -48,29 +48,29 @@ void Console::printInteger(int value, LineEnd end) {
   printText((value < 0 ? "-" : " ") + digits + " ", end);
 }
 
-Key Console::readKeyNow() {
+bool Console::keyWaiting() {
   if (keys_.empty()) {
     device_.takeArrivedKeys(keys_);
   }
-  if (keys_.empty()) {
-    return {};
-  }
+  return !keys_.empty();
+}
+
+Key Console::takeKey() {
   Key key = std::move(keys_.front());
   keys_.pop_front();
   return key;
 }
 
+Key Console::readKeyNow() {
+  return keyWaiting() ? takeKey() : Key{};
+}
+
 Key Console::nextKey(bool showCursor) {
-  if (keys_.empty()) {
-    device_.takeArrivedKeys(keys_);
-  }
-  while (keys_.empty()) {
+  while (!keyWaiting()) {
     present(showCursor);
     device_.waitForKeys(keys_, std::nullopt);
   }
-  Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
+  return takeKey();
 }
 
 unsigned char Console::waitChar() {
@@ -82,10 +82,7 @@ Key Console::waitKeyWithCursor() {
 }
 
 void Console::waitForKeyOrClockChange() {
-  if (keys_.empty()) {
-    device_.takeArrivedKeys(keys_);
-  }
-  if (!keys_.empty()) {
+  if (keyWaiting()) {
     return;
   }
   present(false);

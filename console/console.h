@@ -48,6 +48,9 @@ class Console {
   [[nodiscard]] bool interactive() const { return device_.interactive(); }
 
  private:
+  // Takes the keys that have arrived when none is queued; true when one is.
+  bool keyWaiting();
+  Key takeKey();
   Key nextKey(bool showCursor);
   void present(bool showCursor);
 
