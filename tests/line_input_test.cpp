@@ -10,15 +10,13 @@ namespace {
 
 using console::extendedKey;
 using console::Key;
-namespace scan = console::scan;
-
-const Key kLeft = extendedKey(scan::kLeft);
-const Key kRight = extendedKey(scan::kRight);
-const Key kHome = extendedKey(scan::kHome);
-const Key kEnd = extendedKey(scan::kEnd);
-const Key kIns = extendedKey(scan::kInsert);
-const Key kDel = extendedKey(scan::kDelete);
-const Key kEnter = "\r";
+using testing_support::kDelete;
+using testing_support::kEnd;
+using testing_support::kEnter;
+using testing_support::kHome;
+using testing_support::kInsert;
+using testing_support::kLeft;
+using testing_support::kRight;
 
 struct EditCase {
   const char* name;
@@ -48,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"typing", {"a", "b", "c"}, "abc"},
         EditCase{"overwrite_mode", {"a", "b", "c", kLeft, kLeft, "X"}, "aXc"},
-        EditCase{"insert_toggles", {"a", "c", kLeft, kIns, "b", kIns, "Z"}, "abZ"},
-        EditCase{"home_and_end", {"b", "c", kHome, kIns, "a", kEnd, "d"}, "abcd"},
+        EditCase{"insert_toggles", {"a", "c", kLeft, kInsert, "b", kInsert, "Z"}, "abZ"},
+        EditCase{"home_and_end", {"b", "c", kHome, kInsert, "a", kEnd, "d"}, "abcd"},
         EditCase{"right_stops_at_the_end", {"a", kHome, kRight, kRight, kRight, "b"}, "ab"},
         EditCase{"backspace_deletes_before", {"a", "b", "c", kLeft, "\b"}, "ac"},
-        EditCase{"delete_deletes_at", {"a", "b", "c", kHome, kDel, kDel}, "c"},
-        EditCase{"empty_backspace_and_delete", {"\b", kDel, kLeft, "x"}, "x"},
+        EditCase{"delete_deletes_at", {"a", "b", "c", kHome, kDelete, kDelete}, "c"},
+        EditCase{"empty_backspace_and_delete", {"\b", kDelete, kLeft, "x"}, "x"},
         EditCase{"esc_erases_the_line", {"a", "b", "\x1b", "z"}, "z"},
         EditCase{
             "control_and_other_keys_ignored", {"a", "\t", "\x01", extendedKey(59), "b"}, "ab"}),

@@ -15,16 +15,6 @@
 
 namespace testing_support {
 
-inline const console::Key kUp = console::extendedKey(console::scan::kUp);
-inline const console::Key kDown = console::extendedKey(console::scan::kDown);
-inline const console::Key kLeft = console::extendedKey(console::scan::kLeft);
-inline const console::Key kAltF1 = console::extendedKey(console::scan::kAltF1);
-inline const console::Key kAltF9 = console::extendedKey(console::scan::kAltF1 + 8);
-inline const console::Key kEnter = console::characterKey(console::code::kEnter);
-inline const console::Key kEsc = console::characterKey(console::code::kEsc);
-inline const console::Key kBackspace = console::characterKey(console::code::kBackspace);
-inline const console::Key kCtrlC = console::characterKey(console::code::kCtrlC);
-
 class EditorScenario {
  public:
   // Each character a key of its own, typed when the program waits.

@@ -13,6 +13,22 @@
 
 namespace testing_support {
 
+// The keys as the console reports them, for scripts.
+inline const console::Key kUp = console::extendedKey(console::scan::kUp);
+inline const console::Key kDown = console::extendedKey(console::scan::kDown);
+inline const console::Key kLeft = console::extendedKey(console::scan::kLeft);
+inline const console::Key kRight = console::extendedKey(console::scan::kRight);
+inline const console::Key kHome = console::extendedKey(console::scan::kHome);
+inline const console::Key kEnd = console::extendedKey(console::scan::kEnd);
+inline const console::Key kInsert = console::extendedKey(console::scan::kInsert);
+inline const console::Key kDelete = console::extendedKey(console::scan::kDelete);
+inline const console::Key kAltF1 = console::extendedKey(console::scan::kAltF1);
+inline const console::Key kAltF9 = console::extendedKey(console::scan::kAltF1 + 8);
+inline const console::Key kEnter = console::characterKey(console::code::kEnter);
+inline const console::Key kEsc = console::characterKey(console::code::kEsc);
+inline const console::Key kBackspace = console::characterKey(console::code::kBackspace);
+inline const console::Key kCtrlC = console::characterKey(console::code::kCtrlC);
+
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded {};
 // Thrown when the program keeps polling for keys without ever waiting.
