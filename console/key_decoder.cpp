@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/key_forms.h"
 
 namespace console {
 
@@ -16,66 +17,32 @@ constexpr char kEscByte = '\x1b';
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 constexpr unsigned char kDeleteByte = 0x7F;
-constexpr unsigned char kCtrlSpaceScan = 3;  // the PC's Ctrl+2
-constexpr unsigned char kAltEscScan = 1;
 // Longer sequences are garbage: their bytes are not kept, the rest is swallowed.
 constexpr std::size_t kMaxSequence = 32;
 constexpr int kMaxParameter = 9999;
 
 // Modifier bits as xterm encodes them in the parameter m: m - 1.
-constexpr unsigned kShift = 1;
-constexpr unsigned kAlt = 2;
-constexpr unsigned kCtrl = 4;
+using key_forms::kAlt;
+using key_forms::kCtrl;
+using key_forms::kShift;
 constexpr int kMaxModifierParameter = 8;
 
-// The PC scan codes of one key, plain and with each modifier.
-struct ScanCodes {
-  unsigned char plain;
-  unsigned char shift;
-  unsigned char ctrl;
-  unsigned char alt;
-};
-
-// When several modifiers are held, Alt wins over Ctrl, Ctrl over Shift.
-unsigned char scanCodeFor(const ScanCodes& codes, unsigned modifiers) {
-  if ((modifiers & kAlt) != 0) {
-    return codes.alt;
-  }
-  if ((modifiers & kCtrl) != 0) {
-    return codes.ctrl;
-  }
-  if ((modifiers & kShift) != 0) {
-    return codes.shift;
-  }
-  return codes.plain;
-}
-
-constexpr ScanCodes kUp{scan::kUp, scan::kUp, 141, 152};
-constexpr ScanCodes kDown{scan::kDown, scan::kDown, 145, 160};
-constexpr ScanCodes kLeft{scan::kLeft, scan::kLeft, 115, 155};
-constexpr ScanCodes kRight{scan::kRight, scan::kRight, 116, 157};
-constexpr ScanCodes kHome{scan::kHome, scan::kHome, 119, 151};
-constexpr ScanCodes kEnd{scan::kEnd, scan::kEnd, 117, 159};
-constexpr ScanCodes kPageUp{scan::kPageUp, scan::kPageUp, 132, 153};
-constexpr ScanCodes kPageDown{scan::kPageDown, scan::kPageDown, 118, 161};
-constexpr ScanCodes kInsert{scan::kInsert, scan::kInsert, 146, 162};
-constexpr ScanCodes kDelete{scan::kDelete, scan::kDelete, 147, 163};
-// The terminal sends Shift+Tab as its own key; with Ctrl or Alt it is Ctrl+Tab, Alt+Tab.
-constexpr ScanCodes kBackTab{scan::kShiftTab, scan::kShiftTab, 148, 165};
-
-constexpr ScanCodes functionKey(int n) {
-  if (n == 11) {
-    return {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11};
-  }
-  if (n == 12) {
-    return {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12};
-  }
-  const auto offset = static_cast<unsigned char>(n - 1);
-  return {static_cast<unsigned char>(scan::kF1 + offset),
-          static_cast<unsigned char>(scan::kShiftF1 + offset),
-          static_cast<unsigned char>(scan::kCtrlF1 + offset),
-          static_cast<unsigned char>(scan::kAltF1 + offset)};
-}
+using key_forms::functionKey;
+using key_forms::kCtrlSpaceScan;
+using key_forms::ScanCodes;
+using key_forms::scanCodeFor;
+using key_forms::kDelete;
+using key_forms::kDown;
+using key_forms::kEnd;
+using key_forms::kHome;
+using key_forms::kInsert;
+using key_forms::kLeft;
+using key_forms::kPageDown;
+using key_forms::kPageUp;
+using key_forms::kRight;
+using key_forms::kUp;
+// The terminal sends Shift+Tab as its own key (back tab).
+constexpr ScanCodes kBackTab = key_forms::kModifiedTab;
 
 // Keys named by the final byte of CSI or SS3: CSI A, ESC O A, CSI 1;5A.
 struct FinalByteKey {
@@ -151,39 +118,11 @@ constexpr unsigned suffixModifiers(char final) {
   }
 }
 
-// Alt+key scan codes of the characters that have one, indexed by ASCII code.
-constexpr std::array<unsigned char, 128> buildAltCodes() {
-  std::array<unsigned char, 128> codes{};
-  const auto row = [&codes](const char* keys, unsigned char first) {
-    for (const char* key = keys; *key != '\0'; ++key) {
-      codes[static_cast<unsigned char>(*key)] = first;
-      if (*key >= 'a' && *key <= 'z') {
-        codes[static_cast<unsigned char>(*key - 'a' + 'A')] = first;
-      }
-      ++first;
-    }
-  };
-  row("qwertyuiop[]", 16);
-  row("asdfghjkl;'`", 30);
-  row("\\zxcvbnm,./", 43);
-  row("1234567890-=", 120);
-  codes[code::kEsc] = kAltEscScan;
-  codes[code::kBackspace] = 14;
-  codes[code::kEnter] = 28;
-  codes[code::kTab] = 165;
-  return codes;
-}
-constexpr auto kAltCodes = buildAltCodes();
-
 Key altForm(const Key& key) {
   if (key.size() != 1) {
     return key;
   }
-  const auto c = static_cast<unsigned char>(key[0]);
-  if (c < kAltCodes.size() && kAltCodes[c] != 0) {
-    return extendedKey(kAltCodes[c]);
-  }
-  return key;
+  return key_forms::altFormOf(static_cast<unsigned char>(key[0]));
 }
 
 bool isParameterByte(char c) {
