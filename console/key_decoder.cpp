@@ -29,8 +29,6 @@ constexpr int kMaxModifierParameter = 8;
 
 using key_forms::functionKey;
 using key_forms::kCtrlSpaceScan;
-using key_forms::ScanCodes;
-using key_forms::scanCodeFor;
 using key_forms::kDelete;
 using key_forms::kDown;
 using key_forms::kEnd;
@@ -41,6 +39,8 @@ using key_forms::kPageDown;
 using key_forms::kPageUp;
 using key_forms::kRight;
 using key_forms::kUp;
+using key_forms::scanCodeFor;
+using key_forms::ScanCodes;
 // The terminal sends Shift+Tab as its own key (back tab).
 constexpr ScanCodes kBackTab = key_forms::kModifiedTab;
 
