@@ -2,15 +2,16 @@
 // the files a test's program wrote into it.
 #pragma once
 
-#include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace testing_support {
 
@@ -19,12 +20,19 @@ namespace testing_support {
 class TemporaryDirectory {
  public:
   explicit TemporaryDirectory(std::string_view prefix) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + ".XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
+    std::random_device random;
+    std::uniform_int_distribution<std::uint32_t> suffix;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                   (std::string(prefix) + "." + std::to_string(suffix(random)));
+      // False when the name is taken: another try with another name.
+      if (std::filesystem::create_directory(path)) {
+        path_ = std::move(path);
+        return;
+      }
     }
-    path_ = pattern;
+    throw std::system_error(std::make_error_code(std::errc::file_exists),
+                            "temporary directory " + std::string(prefix));
   }
   ~TemporaryDirectory() {
     // A test may have taken the owner's access away to make writing fail.
@@ -39,6 +47,7 @@ class TemporaryDirectory {
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
 
  private:
+  static constexpr int kAttempts = 16;
   std::filesystem::path path_;
 };
 
