@@ -56,13 +56,16 @@ bool Console::keyWaiting() {
 }
 
 Key Console::takeKey() {
-  Key key = std::move(keys_.front());
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
-Key Console::readKeyNow() {
-  return keyWaiting() ? takeKey() : Key{};
+std::optional<Key> Console::readKeyNow() {
+  if (!keyWaiting()) {
+    return std::nullopt;
+  }
+  return takeKey();
 }
 
 Key Console::nextKey(bool showCursor) {
@@ -74,7 +77,7 @@ Key Console::nextKey(bool showCursor) {
 }
 
 unsigned char Console::waitChar() {
-  return static_cast<unsigned char>(nextKey(false).front());
+  return nextKey(false).character();
 }
 
 Key Console::waitKeyWithCursor() {

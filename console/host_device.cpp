@@ -236,7 +236,7 @@ class StreamDevice final : public HostDevice {
         return;
       }
     }
-    keys.push_back(std::move(script_.front()));
+    keys.push_back(script_.front());
     script_.pop_front();
   }
 

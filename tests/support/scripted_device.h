@@ -29,6 +29,11 @@ inline const console::Key kEsc = console::characterKey(console::code::kEsc);
 inline const console::Key kBackspace = console::characterKey(console::code::kBackspace);
 inline const console::Key kCtrlC = console::characterKey(console::code::kCtrlC);
 
+// The key that types character c.
+constexpr console::Key keyOf(char c) {
+  return console::characterKey(static_cast<unsigned char>(c));
+}
+
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded {};
 // Thrown when the program keeps polling for keys without ever waiting.
