@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include <ctime>
+#include <chrono>
 #include <string>
 
 namespace console {
@@ -99,10 +99,10 @@ void Console::beep() {
 }
 
 std::string Console::clockText() const {
-  const std::time_t shown = Clock::to_time_t(shownSecond(device_.now()));
-  std::tm local{};
-  localtime_r(&shown, &local);
-  return twoDigits(local.tm_hour) + ":" + twoDigits(local.tm_min) + ":" + twoDigits(local.tm_sec);
+  const std::chrono::hh_mm_ss shown{device_.localTimeOfDay(shownSecond(device_.now()))};
+  return twoDigits(static_cast<int>(shown.hours().count())) + ":" +
+         twoDigits(static_cast<int>(shown.minutes().count())) + ":" +
+         twoDigits(static_cast<int>(shown.seconds().count()));
 }
 
 void Console::present(bool showCursor) {
