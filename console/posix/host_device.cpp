@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <initializer_list>
 #include <limits>
@@ -20,12 +21,12 @@
 #include <vector>
 
 #include "console/escape_delay.h"
-#include "console/host_screen.h"
 #include "console/key_decoder.h"
+#include "console/posix/host_screen.h"
+#include "console/posix/signal_pipe.h"
+#include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
-#include "console/signal_pipe.h"
-#include "console/terminal_mode.h"
 
 namespace console {
 
@@ -70,6 +71,14 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   void fileReplaced() override { endingStatus_ = EndingStatus::kSaved; }
 
   [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
+
+  [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
+    const std::time_t seconds = Clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return std::chrono::hours{local.tm_hour} + std::chrono::minutes{local.tm_min} +
+           std::chrono::seconds{local.tm_sec};
+  }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
   [[nodiscard]] int signalFd() const override { return signals_.fd(); }
@@ -279,7 +288,7 @@ class StreamDevice final : public HostDevice {
         return;
       }
     }
-    keys.push_back(std::move(script_.front()));
+    keys.push_back(script_.front());
     script_.pop_front();
   }
 
