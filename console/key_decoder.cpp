@@ -118,11 +118,11 @@ constexpr unsigned suffixModifiers(char final) {
   }
 }
 
-Key altForm(const Key& key) {
-  if (key.size() != 1) {
+Key altForm(Key key) {
+  if (key.isExtended()) {
     return key;
   }
-  return key_forms::altFormOf(static_cast<unsigned char>(key[0]));
+  return key_forms::altFormOf(key.character());
 }
 
 bool isParameterByte(char c) {
@@ -211,7 +211,7 @@ struct Decoded {
   bool overlong = false;  // a sequence too long to keep; its rest is swallowed
 
   static Decoded incomplete() { return {}; }
-  static Decoded keyOf(std::size_t length, Key key) { return {length, std::move(key)}; }
+  static Decoded keyOf(std::size_t length, Key key) { return {length, key}; }
   static Decoded nothing(std::size_t length) { return {length, std::nullopt}; }
   static Decoded rejectedOf(std::size_t length) { return {length, std::nullopt, true}; }
   static Decoded overlongOf(std::size_t length) { return {length, std::nullopt, false, true}; }
