@@ -183,18 +183,23 @@ std::string Renderer::smallTerminalNotice(int rows, int columns) {
   out += kHideCursor;
   out += kHomeAndErase;
   cursorVisible_ = false;
-  const std::string notice = "This terminal has " + std::to_string(columns) + " columns and " +
-                             std::to_string(rows) + " rows. The screen needs at least " +
-                             std::to_string(kColumns) + " columns and " + std::to_string(kRows) +
-                             " rows: please enlarge the window.";
-  const std::vector<std::string> lines =
-      wrapWords(notice, static_cast<std::size_t>(std::max(columns, 1)));
-  const std::size_t shown = std::min(lines.size(), static_cast<std::size_t>(std::max(rows, 1)));
-  for (std::size_t i = 0; i < shown; ++i) {
+  const std::vector<std::string> lines = smallTerminalNoticeLines(rows, columns);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     out += i == 0 ? "" : "\r\n";
     out += lines[i];
   }
   return out;
+}
+
+std::vector<std::string> smallTerminalNoticeLines(int rows, int columns) {
+  const std::string notice = "This terminal has " + std::to_string(columns) + " columns and " +
+                             std::to_string(rows) + " rows. The screen needs at least " +
+                             std::to_string(kColumns) + " columns and " + std::to_string(kRows) +
+                             " rows: please enlarge the window.";
+  std::vector<std::string> lines =
+      wrapWords(notice, static_cast<std::size_t>(std::max(columns, 1)));
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(rows, 1))));
+  return lines;
 }
 
 void Renderer::clearTerminal(std::string& out) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -25,6 +26,10 @@ struct RenderOptions {
   // without it erases to its own default colours, so blanks must be written as spaces.
   bool backColorErase = true;
 };
+
+// The words of the notice of a terminal smaller than the screen, wrapped into
+// rows x columns; every host shows the same.
+[[nodiscard]] std::vector<std::string> smallTerminalNoticeLines(int rows, int columns);
 
 class Renderer {
  public:

@@ -8,4 +8,9 @@ namespace console {
 
 void openClosedStandardFiles() noexcept;
 
+// A write beyond the file-size limit fails like a full disk and is reported, instead
+// of the signal (SIGXFSZ, where the system has one) killing the program with its
+// temporary file left behind.
+void letOversizedWritesFail() noexcept;
+
 }  // namespace console

@@ -1,5 +1,4 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -11,9 +10,7 @@
 
 int main() {
   console::openClosedStandardFiles();
-  // A write beyond the file-size limit then fails like a full disk and is reported,
-  // instead of killing the program with its temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
+  console::letOversizedWritesFail();
   console::ProgramExit ending;
   try {
     const auto device = console::openHostDevice("paysetup");

@@ -1,6 +1,5 @@
 // prompter: writes the door's prompt file credit.txt into the current directory.
 // Silent on success; a failing file operation ends it with the failure report.
-#include <csignal>
 #include <iostream>
 
 #include "console/failure_report.h"
@@ -17,8 +16,7 @@ constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
 int main() {
   console::openClosedStandardFiles();
-  // A write beyond the file-size limit then fails like a full disk and is reported.
-  std::signal(SIGXFSZ, SIG_IGN);
+  console::letOversizedWritesFail();
   try {
     console::LineFiles files{"."};
     prompter::writePromptFile(files);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <initializer_list>
 
 namespace console {
@@ -20,6 +21,10 @@ void openClosedStandardFiles() noexcept {
       close(opened);
     }
   }
+}
+
+void letOversizedWritesFail() noexcept {
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace console

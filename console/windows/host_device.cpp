@@ -1,0 +1,289 @@
+// The Windows host: keys from the console's input events (or a script of keys from a
+// file or pipe), the screen into the console (or its bytes into a file or pipe), and
+// the console put back as it was found on every ending.
+#include "console/host_device.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/key_decoder.h"
+#include "console/program_exit.h"
+#include "console/windows/console_events.h"
+#include "console/windows/host_screen.h"
+#include "console/windows/key_event_translation.h"
+
+namespace console {
+
+namespace {
+
+using windows::ConsoleEvents;
+
+constexpr std::size_t kReadSize = 4096;
+constexpr DWORD kEventsPerRead = 64;
+
+// Milliseconds for a wait until a time point, rounded up so that a wait never ends
+// before it.
+DWORD millisecondsUntil(std::optional<Clock::time_point> until) {
+  if (!until) {
+    return INFINITE;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
+  return static_cast<DWORD>(std::clamp<decltype(left)>(left, 0, INFINITE - 1));
+}
+
+bool isConsoleInput(HANDLE input) {
+  DWORD mode = 0;
+  return GetConsoleMode(input, &mode) != 0;
+}
+
+windows::KeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
+  return windows::KeyEvent{record.bKeyDown != 0,
+                           record.wRepeatCount,
+                           record.wVirtualKeyCode,
+                           record.wVirtualScanCode,
+                           static_cast<char16_t>(record.uChar.UnicodeChar),
+                           static_cast<std::uint32_t>(record.dwControlKeyState)};
+}
+
+// What both devices share: the screen, the console's events, the bell, the clock.
+class HostDevice : public ConsoleDevice {
+ public:
+  HostDevice(const HostDevice&) = delete;
+  HostDevice& operator=(const HostDevice&) = delete;
+  ~HostDevice() override { screen_->leave(); }
+
+  void present(const Screen& screen, bool showCursor) override {
+    checkEnding();
+    screen_->present(screen, showCursor);
+  }
+
+  void ringBell() override {
+    checkEnding();
+    screen_->ringBells(1);
+  }
+
+  // An ending that came while the file was written cancels the save; one that comes
+  // once the file has its new text ends the program as the save would have.
+  void beforeFileReplaced() override { checkEnding(); }
+  void fileReplaced() override { saved_ = true; }
+
+  [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
+
+  [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
+    const std::time_t seconds = Clock::to_time_t(t);
+    std::tm local{};
+    localtime_s(&local, &seconds);
+    return std::chrono::hours{local.tm_hour} + std::chrono::minutes{local.tm_min} +
+           std::chrono::seconds{local.tm_sec};
+  }
+
+  [[nodiscard]] bool interactive() const override { return interactive_; }
+
+ protected:
+  HostDevice(ConsoleEvents::Interrupt interrupt, bool interactive)
+      : input_(GetStdHandle(STD_INPUT_HANDLE)),
+        interactive_(interactive),
+        events_(interrupt, input_),
+        screen_(windows::openHostScreen(GetStdHandle(STD_OUTPUT_HANDLE))) {}
+
+  void checkEnding() const {
+    if (const int status = events_.endingStatus(); status != 0) {
+      throw ProgramExit{saved_ ? 0 : status, {}};
+    }
+  }
+
+  // Waits for the input or an ending, until the deadline; false when the wait ended
+  // without input.
+  bool waitForInput(std::optional<Clock::time_point> deadline) {
+    const std::array<HANDLE, 2> handles{input_, events_.endingEvent()};
+    const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(),
+                                               FALSE, millisecondsUntil(deadline));
+    checkEnding();
+    if (woken == WAIT_FAILED) {
+      throw ProgramExit{kInputGoneStatus, {}};
+    }
+    return woken == WAIT_OBJECT_0;
+  }
+
+  void ringBells(int count) { screen_->ringBells(count); }
+  void resized() { screen_->resized(); }
+
+  [[nodiscard]] HANDLE input() const { return input_; }
+
+  static constexpr int kInputGoneStatus = windows::kConsoleGoneStatus;
+
+ private:
+  HANDLE input_;
+  bool interactive_;
+  bool saved_ = false;
+  ConsoleEvents events_;
+  std::unique_ptr<windows::HostScreen> screen_;
+};
+
+// The operator at the console: its key events, with processed input off so that
+// Ctrl+C is a key; the window's size changes. The input mode is put back on every
+// ending.
+class ConsoleInputDevice final : public HostDevice {
+ public:
+  ConsoleInputDevice()
+      : HostDevice(ConsoleEvents::Interrupt::kKey, isConsoleOutput()), savedMode_(inputMode()) {
+    // Key and window events only: no line editing, echo or Ctrl+C processing, and
+    // the mouse left to the console's own selection as it was.
+    const DWORD kept = savedMode_ & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
+    SetConsoleMode(input(), ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | kept);
+  }
+  ConsoleInputDevice(const ConsoleInputDevice&) = delete;
+  ConsoleInputDevice& operator=(const ConsoleInputDevice&) = delete;
+  ~ConsoleInputDevice() override { SetConsoleMode(input(), savedMode_); }
+
+  void takeArrivedKeys(std::deque<Key>& keys) override {
+    checkEnding();
+    readEvents(keys);
+  }
+
+  // Sleeps in the wait on the input handle until an event or the deadline: no polling.
+  void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    const std::size_t before = keys.size();
+    checkEnding();
+    readEvents(keys);
+    while (keys.size() == before && waitForInput(deadline)) {
+      readEvents(keys);
+    }
+  }
+
+ private:
+  static bool isConsoleOutput() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+  }
+
+  [[nodiscard]] DWORD inputMode() const {
+    DWORD mode = 0;
+    GetConsoleMode(input(), &mode);
+    return mode;
+  }
+
+  // The events waiting, never more: ReadConsoleInputW would wait for one.
+  void readEvents(std::deque<Key>& keys) {
+    DWORD waiting = 0;
+    if (GetNumberOfConsoleInputEvents(input(), &waiting) == 0) {
+      throw ProgramExit{kInputGoneStatus, {}};
+    }
+    while (waiting > 0) {
+      std::array<INPUT_RECORD, kEventsPerRead> records{};
+      DWORD got = 0;
+      if (ReadConsoleInputW(input(), records.data(), std::min<DWORD>(waiting, kEventsPerRead),
+                            &got) == 0) {
+        throw ProgramExit{kInputGoneStatus, {}};
+      }
+      waiting -= std::min(waiting, got);
+      std::for_each_n(records.begin(), got, [&](const INPUT_RECORD& record) { act(record, keys); });
+    }
+  }
+
+  void act(const INPUT_RECORD& record, std::deque<Key>& keys) {
+    if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
+      resized();
+      return;
+    }
+    if (record.EventType != KEY_EVENT) {
+      return;
+    }
+    const windows::KeyEvent event = keyEventOf(record.Event.KeyEvent);
+    const windows::TranslatedKey translated = windows::translateKeyEvent(event);
+    if (translated.rejected) {
+      ringBells(1);
+    }
+    if (translated.key) {
+      keys.insert(keys.end(), std::max<std::uint16_t>(event.repeatCount, 1), *translated.key);
+    }
+  }
+
+  DWORD savedMode_;
+};
+
+// Keys from a file or pipe, decoded as on POSIX. They are typed only while the program
+// waits, one key per wait, so that nothing that discards type-ahead can discard part
+// of the script.
+class StreamDevice final : public HostDevice {
+ public:
+  explicit StreamDevice(std::string endMessage)
+      : HostDevice(ConsoleEvents::Interrupt::kEnding, false),
+        decoder_(KeyDecoder::Charset::kUtf8, KeyDecoder::EscapeMode::kStream),
+        endMessage_(std::move(endMessage)) {}
+
+  void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }
+
+  void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    checkEnding();
+    while (script_.empty()) {
+      if (ended_) {
+        throw ProgramExit{1, endMessage_};
+      }
+      if (isPipe() ? !waitForPipe(deadline) : !waitForInput(deadline)) {
+        return;
+      }
+      readScript();
+    }
+    keys.push_back(script_.front());
+    script_.pop_front();
+  }
+
+ private:
+  [[nodiscard]] bool isPipe() const { return GetFileType(input()) == FILE_TYPE_PIPE; }
+
+  // A pipe's handle is not waitable: its bytes are looked for until the deadline.
+  bool waitForPipe(std::optional<Clock::time_point> deadline) {
+    constexpr DWORD kPipeCheckMilliseconds = 10;
+    for (;;) {
+      DWORD available = 0;
+      if (PeekNamedPipe(input(), nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0) {
+        return true;  // bytes, or the end of the pipe, for readScript to find
+      }
+      if (deadline && Clock::now() >= *deadline) {
+        return false;
+      }
+      Sleep(std::min(kPipeCheckMilliseconds, millisecondsUntil(deadline)));
+      checkEnding();
+    }
+  }
+
+  void readScript() {
+    std::array<char, kReadSize> bytes{};
+    DWORD count = 0;
+    if (ReadFile(input(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) != 0 &&
+        count > 0) {
+      decoder_.feed(std::string_view(bytes.data(), count), script_);
+    } else {
+      decoder_.expire(script_);
+      ended_ = true;
+    }
+    ringBells(decoder_.takeRejectedCount());
+  }
+
+  KeyDecoder decoder_;
+  std::string endMessage_;
+  std::deque<Key> script_;
+  bool ended_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
+  if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
+    return std::make_unique<ConsoleInputDevice>();
+  }
+  return std::make_unique<StreamDevice>(
+      std::string(programName) + ": input ended before the run was finished; nothing was saved");
+}
+
+}  // namespace console

@@ -1,0 +1,37 @@
+// Where the screen goes on Windows: into the console itself when standard output is
+// one, otherwise the renderer's bytes into the file or pipe, as on POSIX.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "console/screen.h"
+
+namespace console::windows {
+
+// Statuses of the endings the screen causes; the same as the POSIX host's.
+inline constexpr int kScreenGoneStatus = 129;  // as a hang-up
+inline constexpr int kReaderGoneStatus = 141;  // as SIGPIPE
+
+class HostScreen {
+ public:
+  HostScreen() = default;
+  HostScreen(const HostScreen&) = delete;
+  HostScreen& operator=(const HostScreen&) = delete;
+  virtual ~HostScreen() = default;
+
+  // A screen that can no longer be written to ends the program (ProgramExit).
+  virtual void present(const Screen& screen, bool showCursor) = 0;
+  virtual void ringBells(int count) = 0;
+  // The console window changed its size.
+  virtual void resized() {}
+  // The last thing the program does to the screen: the last frame stays, the
+  // console as it was found. Never throws.
+  virtual void leave() noexcept = 0;
+};
+
+// The console of the handle, or the bytes into a file or pipe.
+[[nodiscard]] std::unique_ptr<HostScreen> openHostScreen(HANDLE output);
+
+}  // namespace console::windows
