@@ -157,15 +157,29 @@ void flush(HANDLE handle) {
   }
 }
 
+// The attributes that say how a file is shown and kept, which the new file takes over
+// (ReplaceFileW keeps them too, but not every implementation of it does: Wine's not).
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+void keepAttributes(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0) {
+    SetFileAttributesW(temporary.c_str(), attributes & kKeptAttributes);
+  }
+}
+
 // The old file becomes the .bak, the new one takes its name with the old one's
-// attributes; write-through so that the swap itself reaches the disk.
+// attributes.
 void replaceExisting(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  keepAttributes(temporary, target);
   if (ReplaceFileW(target.c_str(), temporary.c_str(), backupOf(target).c_str(),
                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
     throwLastError(FileStage::kWriting);
   }
 }
 
+// Write-through, so that the rename itself reaches the disk.
 void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& target) {
   if (MoveFileExW(temporary.c_str(), target.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
