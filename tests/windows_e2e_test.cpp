@@ -1,0 +1,177 @@
+// The Windows programs under Wine on a pseudo-terminal (Wine gives a console program on
+// a terminal a real console of 80x25 in code page 437), against the Linux programs on
+// the same terminal with the same keys: the same main screen, the same credit.cnf, the
+// same credit.txt byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono_literals::operator""s;
+using testing_support::CellView;
+using testing_support::TerminalSession;
+using testing_support::hostkey::kDown;
+using testing_support::hostkey::kEnter;
+using testing_support::hostkey::kUp;
+
+constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue";
+constexpr std::string_view kCountLine = "Menu Options Added So Far :";
+constexpr int kItem1Row = 4;
+constexpr int kMarkerColumn = 37;
+constexpr int kLabelColumn = 4;
+// Wine takes a while to start a program, the first time above all.
+constexpr auto kWineTimeout = 60s;
+
+// Why the programs cannot run here, if they cannot.
+std::optional<std::string> whyNotRunnable() {
+  if (std::string_view(WINE64_PATH).empty()) {
+    return "wine64 is not installed";
+  }
+  if (std::string_view(MINGW_CXX_PATH).empty()) {
+    return "the mingw-w64 compiler is not installed, so there are no Windows programs";
+  }
+  return std::nullopt;
+}
+
+TerminalSession::Options underWine(const char* program, const fs::path& directory) {
+  TerminalSession::Options options;
+  options.argv = {WINE64_PATH, program};
+  options.workingDirectory = directory;
+  options.environment = {{"WINEPREFIX", WINE_PREFIX_PATH},
+                         {"WINEDEBUG", "-all"},
+                         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                         {"HOME", fs::path(WINE_PREFIX_PATH).parent_path().string()}};
+  return options;
+}
+
+TerminalSession::Options natively(const char* program, const fs::path& directory) {
+  TerminalSession::Options options;
+  options.argv = {program};
+  options.workingDirectory = directory;
+  return options;
+}
+
+// Wine shows the console's own colours, light grey on black, as the terminal's default
+// ones; so they are read here. A blank shows no foreground, which may be anything.
+CellView consoleCell(const TerminalSession& session, int row, int column) {
+  CellView cell = session.cell(row, column);
+  if (cell.foreground == testing_support::kDefaultColour || cell.glyph == U' ') {
+    cell.foreground = console::kLightGrey;
+  }
+  if (cell.background == testing_support::kDefaultColour) {
+    cell.background = console::kBlack;
+  }
+  return cell;
+}
+
+// Rows 2-25 of the screen: all but the title bar with its clock.
+std::vector<CellView> screenBelowTitle(const TerminalSession& session) {
+  std::vector<CellView> cells;
+  for (int row = 2; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      cells.push_back(consoleCell(session, row, column));
+    }
+  }
+  return cells;
+}
+
+struct EditorRun {
+  std::vector<CellView> mainScreen;
+  int exitStatus = TerminalSession::kStillRunning;
+};
+
+// OK, the main screen, item 1 set to a name, then Up to item 16: save and end.
+EditorRun editItem1AndSave(TerminalSession& session) {
+  EditorRun run;
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  EXPECT_TRUE(session.waitForText(kStartPrompt, timeout)) << session.screenText();
+  session.type("OK\r");
+  EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
+  run.mainScreen = screenBelowTitle(session);
+  session.type(std::string(kDown) + std::string(kEnter));
+  EXPECT_TRUE(session.waitUntil(
+      [&] { return session.cell(kItem1Row, kMarkerColumn).glyph == U'>'; }, timeout))
+      << session.screenText();
+  session.type("John Smith\r");
+  // Back in the menu, item 1 highlighted.
+  EXPECT_TRUE(session.waitUntil(
+      [&] {
+        return consoleCell(session, kItem1Row, kLabelColumn).background == console::kLightGrey;
+      },
+      timeout))
+      << session.screenText();
+  session.type(std::string(kUp) + std::string(kEnter));
+  run.exitStatus = session.waitForExit(timeout);
+  return run;
+}
+
+class WindowsProgramsUnderWine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const auto reason = whyNotRunnable()) {
+      GTEST_SKIP() << *reason;
+    }
+    fs::create_directory(linuxDoor());
+    fs::create_directory(windowsDoor());
+  }
+
+  [[nodiscard]] fs::path linuxDoor() const { return root_.path() / "linux"; }
+  [[nodiscard]] fs::path windowsDoor() const { return root_.path() / "windows"; }
+
+ private:
+  testing_support::TemporaryDirectory root_{"windows-e2e"};
+};
+
+TEST_F(WindowsProgramsUnderWine, PaysetupShowsTheSameMainScreenAndSavesTheSameFile) {
+  EditorRun linux;
+  {
+    TerminalSession session(natively(PAYSETUP_PATH, linuxDoor()));
+    linux = editItem1AndSave(session);
+  }
+  EditorRun windows;
+  {
+    TerminalSession session(underWine(WINDOWS_PAYSETUP_PATH, windowsDoor()));
+    windows = editItem1AndSave(session);
+  }
+  EXPECT_EQ(linux.exitStatus, 0);
+  EXPECT_EQ(windows.exitStatus, 0);
+  ASSERT_EQ(windows.mainScreen.size(), linux.mainScreen.size());
+  for (std::size_t i = 0; i < linux.mainScreen.size(); ++i) {
+    ASSERT_EQ(windows.mainScreen[i], linux.mainScreen[i])
+        << "row " << i / console::kColumns + 2 << ", column " << i % console::kColumns + 1;
+  }
+  const auto saved = testing_support::fileContents(windowsDoor() / "credit.cnf");
+  ASSERT_TRUE(saved) << "paysetup.exe wrote no credit.cnf";
+  EXPECT_EQ(*saved, testing_support::fileContents(linuxDoor() / "credit.cnf"));
+  EXPECT_TRUE(saved->starts_with("John Smith\r\n"));
+}
+
+TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {
+  {
+    TerminalSession session(natively(PROMPTER_PATH, linuxDoor()));
+    EXPECT_EQ(session.waitForExit(), 0);
+  }
+  {
+    TerminalSession session(underWine(WINDOWS_PROMPTER_PATH, windowsDoor()));
+    EXPECT_EQ(
+        session.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout)),
+        0);
+  }
+  const auto written = testing_support::fileContents(windowsDoor() / "credit.txt");
+  ASSERT_TRUE(written) << "prompter.exe wrote no credit.txt";
+  EXPECT_EQ(*written, testing_support::fileContents(linuxDoor() / "credit.txt"));
+  EXPECT_EQ(written->size(), 1050U);
+}
+
+}  // namespace
