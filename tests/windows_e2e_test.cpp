@@ -86,18 +86,35 @@ std::vector<CellView> screenBelowTitle(const TerminalSession& session) {
   return cells;
 }
 
+// Until no output has come for a while: the whole frame is on the screen. (The clock
+// writes once a second, so a short quiet time comes between its writes.)
+void waitForQuiet(TerminalSession& session) {
+  constexpr auto kQuiet = std::chrono::milliseconds{300};
+  std::size_t before = 0;
+  do {
+    before = session.bytesReceived();
+    session.waitUntil([] { return false; }, kQuiet);
+  } while (session.bytesReceived() != before);
+}
+
 struct EditorRun {
   std::vector<CellView> mainScreen;
   int exitStatus = TerminalSession::kStillRunning;
 };
 
-// OK, the main screen, item 1 set to a name, then Up to item 16: save and end.
-EditorRun editItem1AndSave(TerminalSession& session) {
+// OK, the main screen (once it is the expected one, which may take Wine a few writes),
+// item 1 set to a name, then Up to item 16: save and end.
+EditorRun editItem1AndSave(TerminalSession& session,
+                           const std::optional<std::vector<CellView>>& expectedMainScreen) {
   EditorRun run;
   const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
   EXPECT_TRUE(session.waitForText(kStartPrompt, timeout)) << session.screenText();
   session.type("OK\r");
   EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
+  waitForQuiet(session);
+  if (expectedMainScreen) {
+    session.waitUntil([&] { return screenBelowTitle(session) == *expectedMainScreen; }, timeout);
+  }
   run.mainScreen = screenBelowTitle(session);
   session.type(std::string(kDown) + std::string(kEnter));
   EXPECT_TRUE(session.waitUntil(
@@ -137,12 +154,12 @@ TEST_F(WindowsProgramsUnderWine, PaysetupShowsTheSameMainScreenAndSavesTheSameFi
   EditorRun linux;
   {
     TerminalSession session(natively(PAYSETUP_PATH, linuxDoor()));
-    linux = editItem1AndSave(session);
+    linux = editItem1AndSave(session, std::nullopt);
   }
   EditorRun windows;
   {
     TerminalSession session(underWine(WINDOWS_PAYSETUP_PATH, windowsDoor()));
-    windows = editItem1AndSave(session);
+    windows = editItem1AndSave(session, linux.mainScreen);
   }
   EXPECT_EQ(linux.exitStatus, 0);
   EXPECT_EQ(windows.exitStatus, 0);
