@@ -301,8 +301,9 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
   const KeyDecoder::Charset charset =
       cp437 ? KeyDecoder::Charset::kCp437 : KeyDecoder::Charset::kUtf8;
   RenderOptions options;
-  options.truecolor = environmentSays("COLORTERM", {"truecolor", "24bit"});
-  options.cp437Bytes = cp437;
+  options.colors =
+      environmentSays("COLORTERM", {"truecolor", "24bit"}) ? ColorMode::k24Bit : ColorMode::k16;
+  options.charset = cp437 ? Charset::kCp437 : Charset::kUtf8;
   // GNU screen erases to its default colours unless tmux runs inside it.
   options.backColorErase = std::getenv("STY") == nullptr || std::getenv("TMUX") != nullptr;
   if (isatty(kInput) == 1) {
