@@ -91,6 +91,13 @@ std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>,
 
 }  // namespace
 
+TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
+                              const TerminalSettings& terminal) {
+  return TerminalProfile{chooseCharset(requests.charset, locale),
+                         chooseColors(requests.colors, terminal), chooseBackColorErase(terminal),
+                         chooseLineDrawing(terminal)};
+}
+
 Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale) {
   if (requested) {
     return *requested;

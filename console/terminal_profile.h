@@ -40,6 +40,23 @@ struct TerminalSettings {
   std::optional<TerminfoEntry> terminfo;
 };
 
+// What the operator asked for on the command line; nullopt: decide from the terminal.
+struct TerminalRequests {
+  std::optional<Charset> charset;
+  std::optional<ColorMode> colors;
+};
+
+struct TerminalProfile {
+  Charset charset;
+  ColorMode colors;
+  bool backColorErase;
+  LineDrawing lines;
+};
+
+[[nodiscard]] TerminalProfile chooseProfile(const TerminalRequests& requests,
+                                            const LocaleSettings& locale,
+                                            const TerminalSettings& terminal);
+
 // The option's value (utf8, cp437, ascii) when given; otherwise the codeset of the
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
 [[nodiscard]] Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale);
