@@ -32,6 +32,8 @@ class ConsoleDevice {
   // as long as it takes), then appends the keys that have arrived.
   virtual void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) = 0;
   [[nodiscard]] virtual Clock::time_point now() const = 0;
+  // The time of day that local time shows at t, as seconds since midnight.
+  [[nodiscard]] virtual std::chrono::seconds localTimeOfDay(Clock::time_point t) const = 0;
   // True when both keyboard and screen are a terminal the operator sits at.
   [[nodiscard]] virtual bool interactive() const = 0;
 };

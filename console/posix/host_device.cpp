@@ -11,6 +11,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <initializer_list>
 #include <limits>
@@ -18,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "console/host_screen.h"
 #include "console/key_decoder.h"
+#include "console/posix/host_screen.h"
+#include "console/posix/signal_pipe.h"
+#include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
-#include "console/signal_pipe.h"
-#include "console/terminal_mode.h"
 
 namespace console {
 
@@ -65,6 +66,14 @@ class HostDevice : public ConsoleDevice {
   }
 
   [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
+
+  [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
+    const std::time_t seconds = Clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return std::chrono::hours{local.tm_hour} + std::chrono::minutes{local.tm_min} +
+           std::chrono::seconds{local.tm_sec};
+  }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
  protected:
@@ -236,7 +245,7 @@ class StreamDevice final : public HostDevice {
         return;
       }
     }
-    keys.push_back(std::move(script_.front()));
+    keys.push_back(script_.front());
     script_.pop_front();
   }
 

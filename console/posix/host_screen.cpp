@@ -1,4 +1,4 @@
-#include "console/host_screen.h"
+#include "console/posix/host_screen.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
