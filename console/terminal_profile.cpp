@@ -10,6 +10,8 @@ namespace console {
 namespace {
 
 constexpr int kCubeColors = 256;
+// What glibc names the C locale's codeset.
+constexpr std::string_view kCLocaleCodeset = "ANSI_X3.4-1968";
 constexpr int kSixteenColors = 16;
 
 // "UTF-8", "utf8" and "Utf_8" alike: lower case without '-' and '_'.
@@ -102,10 +104,13 @@ Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& lo
   if (requested) {
     return *requested;
   }
-  if (locale.loadedCodeset) {
-    return charsetOfCodeset(*locale.loadedCodeset);
-  }
-  return charsetOfCodeset(codesetOfName(effectiveLocaleName(locale)));
+  const std::string_view named = codesetOfName(effectiveLocaleName(locale));
+  // A static C library "loads" any locale as the C locale: its codeset then says
+  // nothing about a name that asks for another.
+  const bool loaded =
+      locale.loadedCodeset && !(*locale.loadedCodeset == kCLocaleCodeset && !named.empty() &&
+                                charsetOfCodeset(named) != Charset::kAscii);
+  return charsetOfCodeset(loaded ? *locale.loadedCodeset : named);
 }
 
 ColorMode chooseColors(std::optional<ColorMode> requested, const TerminalSettings& terminal) {

@@ -13,8 +13,8 @@
 namespace console {
 
 // The locale variables as the environment has them (unset: nullopt), and the codeset
-// newlocale() reported for them where it could load the locale; a static program
-// cannot, and has only the names to go by.
+// newlocale() reported for them where it gave a locale. A static program cannot load
+// locales (it gets the C locale for any name) and has only the names to go by.
 struct LocaleSettings {
   std::optional<std::string> lcAll;
   std::optional<std::string> lcCtype;

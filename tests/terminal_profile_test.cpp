@@ -28,7 +28,7 @@ struct CharsetCase {
 };
 
 TEST(TerminalProfile, CharsetFromTheOptionOrTheLocale) {
-  const std::array<CharsetCase, 15> cases = {{
+  const std::array<CharsetCase, 17> cases = {{
       {"option wins over the locale",
        Charset::kAscii,
        {kUnset, kUnset, "C.UTF-8", "UTF-8"},
@@ -62,6 +62,14 @@ TEST(TerminalProfile, CharsetFromTheOptionOrTheLocale) {
        {kUnset, kUnset, "C", "ANSI_X3.4-1968"},
        Charset::kAscii},
       {"loaded IBM437", kUnset, {kUnset, kUnset, "en_US.IBM437", "IBM437"}, Charset::kCp437},
+      {"a static C library gives the C locale for any name",
+       kUnset,
+       {kUnset, kUnset, "C.UTF-8", "ANSI_X3.4-1968"},
+       Charset::kUtf8},
+      {"the same for code page 437",
+       kUnset,
+       {"en_US.IBM437", kUnset, kUnset, "ANSI_X3.4-1968"},
+       Charset::kCp437},
   }};
   for (const CharsetCase& c : cases) {
     EXPECT_EQ(console::chooseCharset(c.requested, c.locale), c.want) << c.name;

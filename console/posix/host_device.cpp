@@ -1,7 +1,5 @@
 #include "console/host_device.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -13,18 +11,19 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/key_decoder.h"
+#include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/terminal_profile.h"
 
 namespace console {
 
@@ -287,34 +286,29 @@ class StreamDevice final : public HostDevice {
   bool ended_ = false;
 };
 
-bool codesetIsCp437() {
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
-  return codeset == "IBM437" || codeset == "CP437";
-}
-
-bool environmentSays(const char* name, std::initializer_list<std::string_view> values) {
-  const char* value = std::getenv(name);
-  return value != nullptr &&
-         std::find(values.begin(), values.end(), std::string_view(value)) != values.end();
+RenderOptions renderOptionsOf(const TerminalProfile& profile) {
+  RenderOptions options;
+  options.colors = profile.colors;
+  options.charset = profile.charset;
+  options.lines = profile.lines;
+  options.backColorErase = profile.backColorErase;
+  return options;
 }
 
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
-  const bool cp437 = codesetIsCp437();
-  const KeyDecoder::Charset charset =
-      cp437 ? KeyDecoder::Charset::kCp437 : KeyDecoder::Charset::kUtf8;
-  RenderOptions options;
-  options.colors =
-      environmentSays("COLORTERM", {"truecolor", "24bit"}) ? ColorMode::k24Bit : ColorMode::k16;
-  options.charset = cp437 ? Charset::kCp437 : Charset::kUtf8;
-  // GNU screen erases to its default colours unless tmux runs inside it.
-  options.backColorErase = std::getenv("STY") == nullptr || std::getenv("TMUX") != nullptr;
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
+                                              const TerminalRequests& requests) {
+  const TerminalSettings terminal = readTerminalSettings();
+  // Before anything reaches the terminal: it is left exactly as it was.
+  if (isatty(kOutput) == 1 && cannotAddressCursor(terminal)) {
+    throw ProgramExit{1, std::string(programName) +
+                             ": the terminal TERM=" + terminal.term.value_or("") +
+                             " cannot place the cursor; a full-screen terminal is needed"};
+  }
+  const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
+  const KeyDecoder::Charset charset = profile.charset;
+  const RenderOptions options = renderOptionsOf(profile);
   if (isatty(kInput) == 1) {
     return std::make_unique<TerminalDevice>(charset, options);
   }

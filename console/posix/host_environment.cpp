@@ -10,6 +10,7 @@
 #include <string>
 
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
+#include <curses.h>
 #include <term.h>
 
 namespace console {
