@@ -8,19 +8,16 @@
 #include <optional>
 
 #include "console/key.h"
+#include "console/replace_hooks.h"
 #include "console/screen.h"
 
 namespace console {
 
 using Clock = std::chrono::system_clock;
 
-class ConsoleDevice {
+// It hears of the moment a save takes effect, so that an ending tells the truth about it.
+class ConsoleDevice : public ReplaceHooks {
  public:
-  ConsoleDevice() = default;
-  ConsoleDevice(const ConsoleDevice&) = delete;
-  ConsoleDevice& operator=(const ConsoleDevice&) = delete;
-  virtual ~ConsoleDevice() = default;
-
   // Shows the screen as it stands; the hardware cursor is visible at the screen's
   // cursor only when showCursor is set.
   virtual void present(const Screen& screen, bool showCursor) = 0;
