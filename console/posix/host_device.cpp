@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -138,6 +139,17 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   void ringBells(int count) { screen_.ringBells(count); }
 
+  // Keys from index first on that arrived while the small-terminal notice showed are
+  // dropped with a beep each: nothing may act unseen.
+  void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
+    if (!screen_.showsSmallTerminalNotice() || keys.size() <= first) {
+      return;
+    }
+    const auto dropped = static_cast<int>(keys.size() - first);
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
+    ringBells(dropped);
+  }
+
  private:
   // Whether an ending signal means that nothing was saved.
   enum class EndingStatus { kSignal, kSaved };
@@ -238,8 +250,10 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
+      const std::size_t first = keys.size();
       decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
       ringBells(decoder_.takeRejectedCount());
+      dropKeysBehindNotice(keys, first);
       escapeDue_.reset();
       if (decoder_.pending()) {
         escapeDue_ = SteadyClock::now() + escapeDelay_;
@@ -256,8 +270,10 @@ class TerminalDevice final : public HostDevice {
   void expireEscapeIfDue(std::deque<Key>& keys) {
     if (escapeDue_ && SteadyClock::now() >= *escapeDue_) {
       escapeDue_.reset();
+      const std::size_t first = keys.size();
       decoder_.expire(keys);
       ringBells(decoder_.takeRejectedCount());
+      dropKeysBehindNotice(keys, first);
     }
   }
 

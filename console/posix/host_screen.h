@@ -52,6 +52,9 @@ class HostScreen {
   void resized();
   // The last bytes the program sends; a screen that is gone is no reason to fail.
   void leave() noexcept;
+  // While the notice of a terminal too small for the screen shows, the operator sees
+  // nothing that a key would act on.
+  [[nodiscard]] bool showsSmallTerminalNotice() const { return noticeShown_; }
 
  private:
   struct Size {
