@@ -25,6 +25,7 @@
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/terminal_input.h"
 
 namespace console {
 
@@ -77,10 +78,13 @@ class HostDevice : public ConsoleDevice {
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
  protected:
-  HostDevice(RenderOptions options, bool rawKeyboard)
+  // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
+  enum class Keyboard { kRaw, kAsItIs };
+
+  HostDevice(RenderOptions options, Keyboard keyboard)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         screen_(options, isatty(kOutput) == 1) {
-    if (rawKeyboard) {
+    if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
   }
@@ -142,24 +146,24 @@ class HostDevice : public ConsoleDevice {
 class TerminalDevice final : public HostDevice {
  public:
   TerminalDevice(KeyDecoder::Charset charset, RenderOptions options)
-      : HostDevice(options, true), decoder_(charset, KeyDecoder::EscapeMode::kTerminal) {}
+      : HostDevice(options, Keyboard::kRaw), input_(charset, kEscapeDelay) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     pollInput(0, keys);
-    expireEscapeIfDue(keys);
+    expireIfDue(keys);
   }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     const std::size_t before = keys.size();
     for (;;) {
-      expireEscapeIfDue(keys);
+      expireIfDue(keys);
       if (keys.size() > before) {
         return;
       }
       const bool late = deadline && Clock::now() >= *deadline;
       pollInput(late ? 0 : timeout(deadline), keys);
       if (late) {
-        expireEscapeIfDue(keys);
+        expireIfDue(keys);
         return;
       }
     }
@@ -169,8 +173,8 @@ class TerminalDevice final : public HostDevice {
   // Until the deadline or the end of the escape delay, whichever comes first.
   [[nodiscard]] int timeout(std::optional<Clock::time_point> deadline) const {
     int wait = deadline ? millisecondsUntil(*deadline) : -1;
-    if (escapeDue_) {
-      const int escape = millisecondsUntil(*escapeDue_);
+    if (const auto escapeDue = input_.deadline()) {
+      const int escape = millisecondsUntil(*escapeDue);
       wait = wait < 0 ? escape : std::min(wait, escape);
     }
     return wait;
@@ -197,12 +201,9 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
-      decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
-      ringBells(decoder_.takeRejectedCount());
-      escapeDue_.reset();
-      if (decoder_.pending()) {
-        escapeDue_ = SteadyClock::now() + kEscapeDelay;
-      }
+      input_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)),
+                  SteadyClock::now(), keys);
+      ringBells(input_.takeRejectedCount());
       return;
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN) &&
@@ -212,16 +213,12 @@ class TerminalDevice final : public HostDevice {
     }
   }
 
-  void expireEscapeIfDue(std::deque<Key>& keys) {
-    if (escapeDue_ && SteadyClock::now() >= *escapeDue_) {
-      escapeDue_.reset();
-      decoder_.expire(keys);
-      ringBells(decoder_.takeRejectedCount());
-    }
+  void expireIfDue(std::deque<Key>& keys) {
+    input_.expireIfDue(SteadyClock::now(), keys);
+    ringBells(input_.takeRejectedCount());
   }
 
-  KeyDecoder decoder_;
-  std::optional<SteadyClock::time_point> escapeDue_;
+  TerminalInput input_;
 };
 
 // Keys from a file or pipe. They are typed only while the program waits, one key per
@@ -229,7 +226,7 @@ class TerminalDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string endMessage)
-      : HostDevice(options, false),
+      : HostDevice(options, Keyboard::kAsItIs),
         decoder_(charset, KeyDecoder::EscapeMode::kStream),
         endMessage_(std::move(endMessage)) {}
 
