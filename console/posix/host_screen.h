@@ -3,18 +3,15 @@
 // notice of a terminal too small for the screen.
 #pragma once
 
-#include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/console_device.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
 namespace console {
-
-// A screen that can no longer be written to ends the program like a hang-up.
-inline constexpr int kHangUpStatus = 128 + SIGHUP;
 
 class HostScreen {
  public:
