@@ -3,12 +3,15 @@
 // now); the tests' scripted device is another.
 //
 // The contract a device keeps:
-// - Endings. present, ringBell, takeArrivedKeys and waitForKeys may end the program
-//   by throwing ProgramExit, and only with these statuses:
+// - Endings. present, ringBell, takeArrivedKeys, waitForKeys and
+//   beforeFileReplaced may end the program by throwing ProgramExit, and only with
+//   these statuses:
 //     128 + the signal's number  for an ending signal (SIGTERM, SIGHUP, SIGINT,
-//                                SIGQUIT) that arrived since the last call;
+//                                SIGQUIT) that has come; 0 instead once
+//                                fileReplaced has been called, as the save is done;
 //     kHangUpStatus (129)        when the terminal has gone: a hang-up, a read or
 //                                write error on the keyboard or screen;
+//     128 + SIGPIPE              when the screen's reader has gone (a closed pipe);
 //     1, with a message          when keys come from a script (a file or pipe) that
 //                                ends while the program waits for one.
 //   now, localTimeOfDay and interactive never throw.
@@ -27,6 +30,7 @@
 #include <optional>
 
 #include "console/key.h"
+#include "console/replace_hooks.h"
 #include "console/screen.h"
 
 namespace console {
@@ -36,13 +40,9 @@ using Clock = std::chrono::system_clock;
 // The status of an ending by hang-up, as the shell reports SIGHUP.
 inline constexpr int kHangUpStatus = 129;
 
-class ConsoleDevice {
+// It hears of the moment a save takes effect, so that an ending tells the truth about it.
+class ConsoleDevice : public ReplaceHooks {
  public:
-  ConsoleDevice() = default;
-  ConsoleDevice(const ConsoleDevice&) = delete;
-  ConsoleDevice& operator=(const ConsoleDevice&) = delete;
-  virtual ~ConsoleDevice() = default;
-
   // Shows the screen as it stands; the hardware cursor is visible at the screen's
   // cursor only when showCursor is set.
   virtual void present(const Screen& screen, bool showCursor) = 0;

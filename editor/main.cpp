@@ -6,9 +6,11 @@
 
 #include "console/host_device.h"
 #include "console/program_exit.h"
+#include "console/standard_files.h"
 #include "editor/start_up.h"
 
 int main() {
+  console::openClosedStandardFiles();
   // A write beyond the file-size limit then fails like a full disk and is reported,
   // instead of killing the program with its temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);

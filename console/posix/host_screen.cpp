@@ -1,9 +1,11 @@
 #include "console/posix/host_screen.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 #include "console/program_exit.h"
@@ -16,8 +18,25 @@ constexpr int kOutput = STDOUT_FILENO;
 
 }  // namespace
 
-HostScreen::HostScreen(RenderOptions options, bool terminal)
-    : terminal_(terminal), renderer_(options), size_(readSize()) {}
+HostScreen::HostScreen(RenderOptions options, bool terminal, SignalWatch& signals)
+    : terminal_(terminal),
+      signals_(signals),
+      savedOutputFlags_(fcntl(kOutput, F_GETFL)),
+      renderer_(options),
+      size_(readSize()) {
+  // Output never blocks: waiting for the screen to take more is also waiting for the
+  // signals.
+  if (savedOutputFlags_ >= 0) {
+    fcntl(kOutput, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
+  }
+}
+
+// The descriptor's flags are shared with the shell and whatever else writes there.
+HostScreen::~HostScreen() {
+  if (savedOutputFlags_ >= 0) {
+    fcntl(kOutput, F_SETFL, savedOutputFlags_);
+  }
+}
 
 void HostScreen::present(const Screen& screen, bool showCursor) {
   last_ = screen;
@@ -44,13 +63,19 @@ void HostScreen::ringBells(int count) {
   }
 }
 
-void HostScreen::suspend() {
+void HostScreen::suspend() noexcept {
   if (terminal_ && drawn_) {
-    send(renderer_.leave());
+    sendLastBytes(renderer_.leave());
+  }
+  if (savedOutputFlags_ >= 0) {
+    fcntl(kOutput, F_SETFL, savedOutputFlags_);
   }
 }
 
 void HostScreen::repaint() {
+  if (savedOutputFlags_ >= 0) {
+    fcntl(kOutput, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
+  }
   if (terminal_) {
     size_ = readSize();
     redraw();
@@ -70,7 +95,7 @@ void HostScreen::resized() {
 
 void HostScreen::leave() noexcept {
   if (drawn_) {
-    sendQuietly(renderer_.leave());
+    sendLastBytes(renderer_.leave());
   }
 }
 
@@ -84,6 +109,7 @@ HostScreen::Size HostScreen::readSize() const {
 }
 
 void HostScreen::redraw() {
+  ++repaints_;
   renderer_.invalidate();
   noticeShown_ = false;
   if (last_) {
@@ -91,27 +117,51 @@ void HostScreen::redraw() {
   }
 }
 
-// The whole of bytes in one write as far as the terminal takes it; a screen that
-// can no longer be written to is a hang-up.
+// The whole of bytes as far as the screen takes them. A signal that comes while the
+// screen takes nothing is acted on at once; one that repaints everything makes the rest
+// of these bytes moot.
 void HostScreen::send(std::string_view bytes) {
-  if (!sendQuietly(bytes)) {
-    throw ProgramExit{kHangUpStatus, {}};
-  }
-}
-
-bool HostScreen::sendQuietly(std::string_view bytes) noexcept {
+  const unsigned repaints = repaints_;
   while (!bytes.empty()) {
     const ssize_t written = write(kOutput, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EAGAIN) {
-      pollfd output{kOutput, POLLOUT, 0};
-      poll(&output, 1, -1);
+      if (!awaitRoomForOutput()) {
+        signals_.actOnSignals();
+        if (repaints_ != repaints) {
+          return;
+        }
+      }
     } else if (written == 0 || errno != EINTR) {
-      return false;
+      throw ProgramExit{errno == EPIPE ? kBrokenPipeStatus : kHangUpStatus, {}};
     }
   }
-  return true;
+}
+
+void HostScreen::sendLastBytes(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t written = write(kOutput, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EAGAIN) {
+      if (!awaitRoomForOutput() && signals_.endingHasCome()) {
+        return;
+      }
+    } else if (written == 0 || errno != EINTR) {
+      return;
+    }
+  }
+}
+
+bool HostScreen::awaitRoomForOutput() const {
+  std::array<pollfd, 2> fds{{{kOutput, POLLOUT, 0}, {signals_.signalFd(), POLLIN, 0}}};
+  if (poll(fds.data(), fds.size(), -1) < 0) {
+    // Interrupted by a signal, which is then on the pipe; any other failure shows at the
+    // next write.
+    return errno != EINTR;
+  }
+  return (fds[1].revents & POLLIN) == 0;
 }
 
 }  // namespace console
