@@ -377,6 +377,7 @@ class TerminalSession::Impl {
   [[nodiscard]] pid_t pid() const { return programPid_; }
   [[nodiscard]] const termios& initialSettings() const { return initialSettings_; }
   [[nodiscard]] std::size_t bytesReceived() const { return bytesReceived_; }
+  [[nodiscard]] const std::string& received() const { return received_; }
   [[nodiscard]] const std::string& standardError() const { return standardError_; }
   [[nodiscard]] int bellCount() const { return bellCount_; }
 
@@ -410,6 +411,7 @@ class TerminalSession::Impl {
   bool cursorVisible_ = true;
   int bellCount_ = 0;
   std::size_t bytesReceived_ = 0;
+  std::string received_;
   std::string standardError_;
   std::string pendingEvents_;
 };
@@ -589,6 +591,7 @@ void TerminalSession::Impl::readTerminal() {
     const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
     if (got > 0) {
       bytesReceived_ += static_cast<std::size_t>(got);
+      received_.append(buffer.data(), static_cast<std::size_t>(got));
       vterm_input_write(vterm_.get(), buffer.data(), static_cast<std::size_t>(got));
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -834,6 +837,10 @@ termios TerminalSession::terminalSettings() const {
 termios TerminalSession::initialSettings() const {
   return impl_->initialSettings();
 }
+std::string TerminalSession::received() const {
+  return impl_->received();
+}
+
 std::size_t TerminalSession::bytesReceived() const {
   return impl_->bytesReceived();
 }
