@@ -8,8 +8,12 @@ namespace console {
 
 using Key = std::string;
 
-inline Key extendedKey(unsigned char scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
-inline Key characterKey(unsigned char code) { return Key(1, static_cast<char>(code)); }
+inline Key extendedKey(unsigned char scanCode) {
+  return Key{'\0', static_cast<char>(scanCode)};
+}
+inline Key characterKey(unsigned char code) {
+  return Key(1, static_cast<char>(code));
+}
 
 // PC scan codes of the keys that have no character code.
 namespace scan {
