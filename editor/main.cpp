@@ -8,6 +8,7 @@
 #include "console/command_line.h"
 #include "console/host_device.h"
 #include "console/program_exit.h"
+#include "console/standard_files.h"
 #include "editor/command_line_options.h"
 #include "editor/start_up.h"
 
@@ -22,7 +23,9 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: an answer to the command line touches no file or terminal.
+  console::openClosedStandardFiles();
+  // Before the terminal or any file is opened: an answer to the command line touches
+  // neither.
   const console::CommandLineOutcome commandLine = console::readCommandLine(
       kPaysetup, editor::kCommandLineOptions, console::argumentsOf(argc, argv));
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {

@@ -37,11 +37,21 @@ bool runEditor(console::Console& console, console::LineFiles& files) {
   return editSettings(console, record, files) == MenuExit::kSaved;
 }
 
+// A save that took effect but could not finish everything (the folder's sync, the .bak)
+// says so on standard error once the screen is left.
+std::string saveWarnings(const console::LineFiles& files) {
+  std::string text;
+  for (const std::string& warning : files.warnings()) {
+    text += (text.empty() ? "paysetup: " : "\npaysetup: ") + warning;
+  }
+  return text;
+}
+
 }  // namespace
 
 RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
   console::Console console(device);
-  console::LineFiles files(directory);
+  console::LineFiles files(directory, device);
   bool saved = false;
   try {
     try {
@@ -54,7 +64,7 @@ RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& dire
     return RunEnd{ending, false};
   }
   console.present();
-  return RunEnd{console::ProgramExit{0, {}}, saved};
+  return RunEnd{console::ProgramExit{0, saveWarnings(files)}, saved};
 }
 
 }  // namespace editor

@@ -1,11 +1,13 @@
 // prompter: writes the door's prompt file credit.txt into the current directory.
 // Silent on success; a failing file operation ends it with the failure report.
 #include <csignal>
+#include <iostream>
 #include <variant>
 
 #include "console/command_line.h"
 #include "console/failure_report.h"
 #include "console/line_file.h"
+#include "console/standard_files.h"
 #include "prompter/command_line_options.h"
 #include "prompter/write_prompt_file.h"
 
@@ -23,7 +25,8 @@ constexpr console::ProgramIdentity kPrompter{.name = "prompter",
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything else: an answer to the command line writes no credit.txt.
+  console::openClosedStandardFiles();
+  // Before any file is opened: an answer to the command line writes no credit.txt.
   const console::CommandLineOutcome commandLine = console::readCommandLine(
       kPrompter, prompter::kCommandLineOptions, console::argumentsOf(argc, argv));
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
@@ -34,6 +37,9 @@ int main(int argc, char** argv) {
   try {
     console::LineFiles files{"."};
     prompter::writePromptFile(files);
+    for (const std::string& warning : files.warnings()) {
+      std::cerr << kModule << ": " << warning << '\n';
+    }
   } catch (const console::FileFailure& failure) {
     console::reportFailure(failure, kModule, kKeyPrompt);
     return console::kFailureExitStatus;

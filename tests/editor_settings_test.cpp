@@ -11,6 +11,7 @@ namespace {
 using testing_support::EditorScenario;
 using testing_support::kBackspace;
 using testing_support::kEnter;
+using testing_support::keyOf;
 using testing_support::kLeft;
 using testing_support::kUp;
 
@@ -96,7 +97,7 @@ TEST(GetField, OneCharacterFieldReplacesAfterBackspace) {
 
 TEST(GetField, TypeAheadIsDiscardedAndKeysWithoutCharacterAreCharacterZero) {
   EditorScenario s;
-  s.confirmStart().select(1).burst({kEnter, "x", "y", kLeft});
+  s.confirmStart().select(1).burst({kEnter, keyOf('x'), keyOf('y'), kLeft});
   s.press(kLeft).type("a").press(testing_support::kEsc).press(kEnter);
   const auto lines = settingsAfter(s);
   EXPECT_EQ(lines[0], std::string("\0a\x1b", 3));
