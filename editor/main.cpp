@@ -3,14 +3,34 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <variant>
 
+#include "console/command_line.h"
 #include "console/host_device.h"
 #include "console/program_exit.h"
 #include "console/standard_files.h"
+#include "editor/command_line_options.h"
 #include "editor/start_up.h"
 
-int main() {
+namespace {
+
+constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
+                                             .version = PAYSETUP_VERSION,
+                                             .synopsis = "[OPTION]",
+                                             .summary = editor::kProgramSummary,
+                                             .epilogue = editor::kProgramEpilogue};
+
+}  // namespace
+
+int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  // Before the terminal or any file is opened: an answer to the command line touches
+  // neither.
+  const console::CommandLineOutcome commandLine = console::readCommandLine(
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(argc, argv));
+  if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
+    return console::printAnswer(*answer, kPaysetup.name);
+  }
   // A write beyond the file-size limit then fails like a full disk and is reported,
   // instead of killing the program with its temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
