@@ -12,6 +12,16 @@ inline constexpr std::array kCommandLineOptions = {
         .longName = "help", .shortName = 'h', .description = "show this help and exit"},
     console::OptionSpec{
         .longName = "version", .shortName = 'V', .description = "show the version and exit"},
+    console::OptionSpec{.longName = "charset",
+                        .operand = console::OptionOperand::kRequired,
+                        .operandName = "SET",
+                        .choices = "utf8|cp437|ascii",
+                        .description = "the terminal's character set (default: the locale's)"},
+    console::OptionSpec{.longName = "colors",
+                        .operand = console::OptionOperand::kRequired,
+                        .operandName = "N",
+                        .choices = "8|16|256|24bit",
+                        .description = "the colours the terminal shows (default: from terminfo)"},
 };
 
 inline constexpr std::string_view kProgramSummary =

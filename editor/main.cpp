@@ -9,6 +9,7 @@
 #include "console/host_device.h"
 #include "console/program_exit.h"
 #include "console/standard_files.h"
+#include "console/terminal_profile.h"
 #include "editor/command_line_options.h"
 #include "editor/start_up.h"
 
@@ -19,6 +20,12 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .synopsis = "[OPTION]",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
+
+// --charset and --colors; the reader has already refused any other value.
+console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
+  return console::TerminalRequests{console::parseCharset(options.value("charset").value_or("")),
+                                   console::parseColorMode(options.value("colors").value_or(""))};
+}
 
 }  // namespace
 
@@ -36,7 +43,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   console::ProgramExit ending;
   try {
-    const auto device = console::openHostDevice("paysetup");
+    const auto device = console::openHostDevice(
+        "paysetup", terminalRequests(std::get<console::ParsedCommandLine>(commandLine)));
     ending = editor::startUp(*device, ".").exit;
   } catch (const console::ProgramExit& early) {
     ending = early;

@@ -151,9 +151,11 @@ class PaysetupTerminals : public ::testing::Test {
  protected:
   PaysetupTerminals() { fs::create_directory(doorDirectory()); }
 
-  [[nodiscard]] TerminalSession::Options paysetup(Environment environment) const {
+  [[nodiscard]] TerminalSession::Options paysetup(Environment environment,
+                                                  std::vector<std::string> arguments = {}) const {
     TerminalSession::Options options;
     options.argv = {PAYSETUP_PATH};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
     options.workingDirectory = doorDirectory();
     options.environment = std::move(environment);
     options.captureStandardError = true;
@@ -175,18 +177,22 @@ void confirmStart(TerminalSession& session) {
   session.type("OK\r");
 }
 
-TEST_F(PaysetupTerminals, CodePage437LocaleGetsRawCodePage437Bytes) {
-  TerminalSession session(paysetup({{"LC_ALL", "en_US.IBM437"}}));
-  confirmStart(session);
-  // The top of the label box and the backdrop's shade as single bytes.
-  EXPECT_TRUE(session.waitUntil([&] {
-    return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos &&
-           session.received().find("\xB0\xB0\xB0") != std::string::npos;
-  }));
-  session.type(kEsc);
-  EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_EQ(session.received().find("\xE2\x94"), std::string::npos) << "no UTF-8 box lines";
-  EXPECT_EQ(session.received().find("\xE2\x96"), std::string::npos) << "no UTF-8 shades";
+TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"LC_ALL", "en_US.IBM437"}}, {}}, {{}, {"--charset=cp437"}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    confirmStart(session);
+    // The top of the label box and the backdrop's shade as single bytes.
+    EXPECT_TRUE(session.waitUntil([&] {
+      return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos &&
+             session.received().find("\xB0\xB0\xB0") != std::string::npos;
+    }));
+    session.type(kEsc);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(session.received().find("\xE2\x94"), std::string::npos) << "no UTF-8 box lines";
+    EXPECT_EQ(session.received().find("\xE2\x96"), std::string::npos) << "no UTF-8 shades";
+  }
 }
 
 TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
@@ -227,6 +233,7 @@ struct ColourCase {
   const char* name;
   Environment environment;
   std::set<std::string> forms;
+  std::vector<std::string> arguments = {};
 };
 
 class PaysetupColours : public PaysetupTerminals,
@@ -234,7 +241,7 @@ class PaysetupColours : public PaysetupTerminals,
 
 TEST_P(PaysetupColours, SendsOnlyTheColoursTheTerminalTakesAndTheHighlightShows) {
   const ColourCase& c = GetParam();
-  TerminalSession session(paysetup(c.environment));
+  TerminalSession session(paysetup(c.environment, c.arguments));
   confirmStart(session);
   ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }))
       << session.screenText();
@@ -254,9 +261,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ansi"}},
         ColourCase{"xterm_256_colours_as_the_VGA_indices", {{"TERM", "xterm-256color"}}, {"256"}},
         ColourCase{"Linux_console_with_eight_colours", {{"TERM", "linux"}}, {"ansi"}},
-        ColourCase{"truecolor_xterm",
+        ColourCase{
+            "truecolor_xterm", {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}}, {"24bit"}},
+        ColourCase{
+            "option_for_16_colours", {{"TERM", "linux"}}, {"ansi", "bright"}, {"--colors=16"}},
+        ColourCase{"option_for_8_colours",
                    {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}},
-                   {"24bit"}}),
+                   {"ansi"},
+                   {"--colors=8"}}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
 
 TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
