@@ -3,8 +3,8 @@
 // same bytes are split into reads.
 //
 // Input: one header byte (bit 0 code page 437 and bit 6 ASCII, else UTF-8; bit 1 the
-// escape mode; bits 2-5 how many split bytes follow), the split bytes (read sizes 0-15, used in turn), then
-// the bytes the terminal sends.
+// escape mode; bits 2-5 how many split bytes follow), the split bytes (read sizes
+// 0-15, used in turn), then the bytes the terminal sends.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
