@@ -8,8 +8,12 @@ namespace console {
 
 using Key = std::string;
 
-inline Key extendedKey(unsigned char scanCode) { return Key{'\0', static_cast<char>(scanCode)}; }
-inline Key characterKey(unsigned char code) { return Key(1, static_cast<char>(code)); }
+inline Key extendedKey(unsigned char scanCode) {
+  return Key{'\0', static_cast<char>(scanCode)};
+}
+inline Key characterKey(unsigned char code) {
+  return Key(1, static_cast<char>(code));
+}
 
 // PC scan codes of the keys that have no character code.
 namespace scan {
@@ -40,11 +44,13 @@ inline constexpr unsigned char kShiftTab = 15;
 
 // Character codes the console services act on.
 namespace code {
+inline constexpr unsigned char kNul = 0;
 inline constexpr unsigned char kCtrlC = 3;
 inline constexpr unsigned char kBell = 7;
 inline constexpr unsigned char kBackspace = 8;
 inline constexpr unsigned char kTab = 9;
 inline constexpr unsigned char kEnter = 13;
+inline constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z, which ends a DOS text file
 inline constexpr unsigned char kEsc = 27;
 }  // namespace code
 

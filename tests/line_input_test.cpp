@@ -57,6 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
             "control_and_other_keys_ignored", {"a", "\t", "\x01", extendedKey(59), "b"}, "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LineInput, CharactersZeroAndTwentySixBeepAndStayOut) {
+  testing_support::ScriptedDevice device;
+  device.arrive({"a"}).arrive({console::characterKey(0)}).arrive({console::characterKey(26)});
+  device.arrive({"b"}).arrive({kEnter});
+  console::Console con(device);
+  EXPECT_EQ(console::lineInput(con, "? "), "ab");
+  EXPECT_EQ(device.bellCount(), 2);
+}
+
+TEST(LineInput, OfferedTextStandsAsTypedWithTheCursorAfterIt) {
+  testing_support::ScriptedDevice device;
+  device.arrive({"d"}).arrive({kHome}).arrive({"X"}).arrive({kEnter});
+  console::Console con(device);
+  con.locate(3, 1);
+  EXPECT_EQ(console::lineInput(con, "? ", "abc"), "Xbcd");
+  EXPECT_EQ(con.screen().text(3, 1, 6), "? Xbcd");
+}
+
 TEST(LineInput, At255CharactersAFurtherOneBeepsButOverwritingWorks) {
   testing_support::ScriptedDevice device;
   device.typeEach(std::string(256, 'x'));
