@@ -1,6 +1,6 @@
 #include "console/console.h"
 
-#include <ctime>
+#include <chrono>
 #include <string>
 
 namespace console {
@@ -56,13 +56,16 @@ bool Console::keyWaiting() {
 }
 
 Key Console::takeKey() {
-  Key key = std::move(keys_.front());
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
-Key Console::readKeyNow() {
-  return keyWaiting() ? takeKey() : Key{};
+std::optional<Key> Console::readKeyNow() {
+  if (!keyWaiting()) {
+    return std::nullopt;
+  }
+  return takeKey();
 }
 
 Key Console::nextKey(bool showCursor) {
@@ -74,7 +77,7 @@ Key Console::nextKey(bool showCursor) {
 }
 
 unsigned char Console::waitChar() {
-  return static_cast<unsigned char>(nextKey(false).front());
+  return nextKey(false).character();
 }
 
 Key Console::waitKeyWithCursor() {
@@ -96,10 +99,10 @@ void Console::beep() {
 }
 
 std::string Console::clockText() const {
-  const std::time_t shown = Clock::to_time_t(shownSecond(device_.now()));
-  std::tm local{};
-  localtime_r(&shown, &local);
-  return twoDigits(local.tm_hour) + ":" + twoDigits(local.tm_min) + ":" + twoDigits(local.tm_sec);
+  const std::chrono::hh_mm_ss shown{device_.localTimeOfDay(shownSecond(device_.now()))};
+  return twoDigits(static_cast<int>(shown.hours().count())) + ":" +
+         twoDigits(static_cast<int>(shown.minutes().count())) + ":" +
+         twoDigits(static_cast<int>(shown.seconds().count()));
 }
 
 void Console::present(bool showCursor) {

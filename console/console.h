@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,8 +28,8 @@ class Console {
   // Sign (space or "-"), digits, one space.
   void printInteger(int value, LineEnd end);
 
-  // "" when no key is waiting, else the next key.
-  Key readKeyNow();
+  // The next key, or nothing when no key is waiting.
+  std::optional<Key> readKeyNow();
   // Waits for a key without echo: its character, or 0 for a key without one.
   unsigned char waitChar();
   // Waits for the next key with the hardware cursor shown at the cursor.

@@ -8,19 +8,16 @@
 #include <optional>
 
 #include "console/key.h"
+#include "console/replace_hooks.h"
 #include "console/screen.h"
 
 namespace console {
 
 using Clock = std::chrono::system_clock;
 
-class ConsoleDevice {
+// It hears of the moment a save takes effect, so that an ending tells the truth about it.
+class ConsoleDevice : public ReplaceHooks {
  public:
-  ConsoleDevice() = default;
-  ConsoleDevice(const ConsoleDevice&) = delete;
-  ConsoleDevice& operator=(const ConsoleDevice&) = delete;
-  virtual ~ConsoleDevice() = default;
-
   // Shows the screen as it stands; the hardware cursor is visible at the screen's
   // cursor only when showCursor is set.
   virtual void present(const Screen& screen, bool showCursor) = 0;
@@ -32,6 +29,8 @@ class ConsoleDevice {
   // as long as it takes), then appends the keys that have arrived.
   virtual void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) = 0;
   [[nodiscard]] virtual Clock::time_point now() const = 0;
+  // The time of day that local time shows at t, as seconds since midnight.
+  [[nodiscard]] virtual std::chrono::seconds localTimeOfDay(Clock::time_point t) const = 0;
   // True when both keyboard and screen are a terminal the operator sits at.
   [[nodiscard]] virtual bool interactive() const = 0;
 };

@@ -2,18 +2,34 @@
 // character code, character 0 followed by the PC scan code.
 #pragma once
 
-#include <string>
-
 namespace console {
 
-using Key = std::string;
+class Key {
+ public:
+  // A key without a character code, known by its PC scan code.
+  friend constexpr Key extendedKey(unsigned char scanCode) { return Key(0, scanCode, true); }
+  // A key that types the character of this code page 437 code.
+  friend constexpr Key characterKey(unsigned char code) { return Key(code, 0, false); }
 
-inline Key extendedKey(unsigned char scanCode) {
-  return Key{'\0', static_cast<char>(scanCode)};
-}
-inline Key characterKey(unsigned char code) {
-  return Key(1, static_cast<char>(code));
-}
+  [[nodiscard]] constexpr bool isExtended() const { return extended_; }
+  // 0 for a key that types a character.
+  [[nodiscard]] constexpr unsigned char scanCode() const { return scanCode_; }
+  // 0 for an extended key, as DOS reports it.
+  [[nodiscard]] constexpr unsigned char character() const { return character_; }
+
+  friend constexpr bool operator==(Key, Key) = default;
+
+ private:
+  constexpr Key(unsigned char character, unsigned char scanCode, bool extended)
+      : character_(character), scanCode_(scanCode), extended_(extended) {}
+
+  unsigned char character_;
+  unsigned char scanCode_;
+  bool extended_;
+};
+
+constexpr Key extendedKey(unsigned char scanCode);
+constexpr Key characterKey(unsigned char code);
 
 // PC scan codes of the keys that have no character code.
 namespace scan {

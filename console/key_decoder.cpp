@@ -175,11 +175,11 @@ constexpr std::array<unsigned char, 128> buildAltCodes() {
 }
 constexpr auto kAltCodes = buildAltCodes();
 
-Key altForm(const Key& key) {
-  if (key.size() != 1) {
+Key altForm(Key key) {
+  if (key.isExtended()) {
     return key;
   }
-  const auto c = static_cast<unsigned char>(key[0]);
+  const unsigned char c = key.character();
   if (c < kAltCodes.size() && kAltCodes[c] != 0) {
     return extendedKey(kAltCodes[c]);
   }
@@ -272,7 +272,7 @@ struct Decoded {
   bool overlong = false;  // a sequence too long to keep; its rest is swallowed
 
   static Decoded incomplete() { return {}; }
-  static Decoded keyOf(std::size_t length, Key key) { return {length, std::move(key)}; }
+  static Decoded keyOf(std::size_t length, Key key) { return {length, key}; }
   static Decoded nothing(std::size_t length) { return {length, std::nullopt}; }
   static Decoded rejectedOf(std::size_t length) { return {length, std::nullopt, true}; }
   static Decoded overlongOf(std::size_t length) { return {length, std::nullopt, false, true}; }

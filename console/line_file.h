@@ -1,48 +1,31 @@
 // Text files written line by line on numbered channels, as the door expects them:
 // every line ended by CR LF, one byte per character, no end-of-file byte.
 //
-// A file is replaced, never rewritten in place: the lines go to a new file beside
-// it, which takes the old one's name only once everything has reached the disk. A
-// failure at any point leaves the old file exactly as it was.
+// A file is replaced, not rewritten in place: the lines go to a new file beside it,
+// which takes the old one's name only once everything has reached the disk; the old
+// file is kept beside it as <name>.bak. A failure at any point before the new file
+// takes the name leaves the old file and the old .bak exactly as they were.
+//
+// Only where the folder takes no new file but the file itself may be written (a
+// shared door folder) is the file rewritten in place, as a plain DOS program would.
 #pragma once
 
 #include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/file_failure.h"
+#include "console/replace_hooks.h"
 
 namespace console {
 
-// The place a file operation was called from, taken by default arguments so that it
-// is the caller's. (std::source_location needs a builtin that not every compiler the
-// project builds with has; these two builtins are everywhere.)
-struct CallSite {
-  static constexpr CallSite current(const char* file = __builtin_FILE(),
-                                    unsigned line = __builtin_LINE()) noexcept {
-    return {file, line};
-  }
-
-  const char* file;
-  unsigned line;
-};
-
-// A failing file operation. what() is the message the operator sees ("Disk full"),
-// location() the code location of the call that failed, as "XXXX:XXXX".
-class FileFailure : public std::runtime_error {
- public:
-  FileFailure(std::string_view message, CallSite where);
-
-  [[nodiscard]] const std::string& location() const { return location_; }
-
- private:
-  std::string location_;
-};
-
 class LineFiles {
  public:
-  // Files are named relative to directory.
-  explicit LineFiles(std::filesystem::path directory);
+  // Files are named relative to directory; hooks hear of the moment a file takes its
+  // new text.
+  explicit LineFiles(std::filesystem::path directory, ReplaceHooks& hooks = noReplaceHooks());
   LineFiles(const LineFiles&) = delete;
   LineFiles& operator=(const LineFiles&) = delete;
   // A channel that was never closed leaves its file as it was before the open.
@@ -56,13 +39,26 @@ class LineFiles {
   // Writes everything out and puts the file in place of the old one.
   void closeFile(int channel, CallSite where = CallSite::current());
 
+  // What went wrong after a file had taken its new text, one line each: the file is
+  // saved, but (say) its folder could not be synced. For standard error.
+  [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
+
  private:
+  // How the new text reaches the file.
+  enum class Writing { kReplace, kInPlace };
+
   struct OpenFile {
     std::filesystem::path target;     // the file replaced: a symbolic link's final target
     std::filesystem::path temporary;  // the new file until it takes the target's name
     int descriptor = -1;
     std::string pending;  // lines not yet written to the descriptor
+    Writing writing = Writing::kReplace;
+    bool existed = false;           // there is an old file to keep as the .bak
+    std::filesystem::path keptOld;  // the old file under a temporary name, until the .bak
   };
+
+  void replace(OpenFile& file);
+  void rewriteInPlace(OpenFile& file);
 
   OpenFile& openChannel(int channel);
   // Removes the channel's new file, leaving the target as it was.
@@ -70,7 +66,9 @@ class LineFiles {
   [[noreturn]] void fail(int channel, std::string_view message, CallSite where);
 
   std::filesystem::path directory_;
+  ReplaceHooks& hooks_;
   std::map<int, OpenFile> channels_;
+  std::vector<std::string> warnings_;
 };
 
 }  // namespace console

@@ -44,10 +44,10 @@ std::string LineEditor::read() {
   while (!finished_) {
     placeCursorAt(insertionPoint_);
     const Key key = console_.waitKeyWithCursor();
-    if (key.size() == 2 && key[0] == '\0') {
-      handleExtendedKey(static_cast<unsigned char>(key[1]));
+    if (key.isExtended()) {
+      handleExtendedKey(key.scanCode());
     } else {
-      handleCharacter(static_cast<unsigned char>(key[0]));
+      handleCharacter(key.character());
     }
   }
   return text_;

@@ -1,5 +1,6 @@
 #include "editor/edit_settings.h"
 
+#include <optional>
 #include <string>
 
 #include "editor/add_menu_option.h"
@@ -43,22 +44,26 @@ void paintClock(console::Console& console) {
 // until a key comes or the clock's text would change, so a waiting menu costs nothing.
 Key waitForKey(console::Console& console) {
   for (;;) {
-    Key key = console.readKeyNow();
+    const std::optional<Key> key = console.readKeyNow();
     paintClock(console);
-    if (!key.empty()) {
-      return key;
+    if (key) {
+      return *key;
     }
     console.waitForKeyOrClockChange();
   }
 }
 
+unsigned char upperCase(unsigned char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// The menu upper-cases the scan code of an extended key too, so Alt+F1 (scan code
+// 'h') moves up like Up ('H') and Alt+F9 ('p') down like Down ('P').
 Key upperCase(Key key) {
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
+  if (key.isExtended()) {
+    return console::extendedKey(upperCase(key.scanCode()));
   }
-  return key;
+  return console::characterKey(upperCase(key.character()));
 }
 
 void workOnOptions(console::Console& console, ConfigRecord& record, Opening opening) {

@@ -11,7 +11,7 @@ using console::LineEnd;
 constexpr char kLightShade = '\xB0';
 
 void discardTypeAhead(console::Console& console) {
-  while (!console.readKeyNow().empty()) {
+  while (console.readKeyNow()) {
   }
 }
 

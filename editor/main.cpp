@@ -9,6 +9,7 @@
 
 #include "console/host_device.h"
 #include "console/program_exit.h"
+#include "console/standard_files.h"
 #include "editor/config_check.h"
 #include "editor/start_up.h"
 
@@ -51,6 +52,7 @@ int editExistingFile() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console::openClosedStandardFiles();
   const std::string_view option = argc > 1 ? argv[1] : "";
   if (argc == 1) {
     return runOnTerminal(

@@ -41,10 +41,20 @@ bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecor
   return editSettings(console, record, files, opening) == MenuExit::kSaved;
 }
 
+// A save that took effect but could not finish everything (the folder's sync, the .bak)
+// says so on standard error once the screen is left.
+std::string saveWarnings(const console::LineFiles& files) {
+  std::string text;
+  for (const std::string& warning : files.warnings()) {
+    text += (text.empty() ? "paysetup: " : "\npaysetup: ") + warning;
+  }
+  return text;
+}
+
 RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& directory,
            ConfigRecord record, Opening opening) {
   console::Console console(device);
-  console::LineFiles files(directory);
+  console::LineFiles files(directory, device);
   bool saved = false;
   try {
     try {
@@ -57,7 +67,7 @@ RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& director
     return RunEnd{ending, false, record};
   }
   console.present();
-  return RunEnd{console::ProgramExit{0, {}}, saved, record};
+  return RunEnd{console::ProgramExit{0, saveWarnings(files)}, saved, record};
 }
 
 }  // namespace

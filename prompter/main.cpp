@@ -1,9 +1,11 @@
 // prompter: writes the door's prompt file credit.txt into the current directory.
 // Silent on success; a failing file operation ends it with the failure report.
 #include <csignal>
+#include <iostream>
 
 #include "console/failure_report.h"
 #include "console/line_file.h"
+#include "console/standard_files.h"
 #include "prompter/write_prompt_file.h"
 
 namespace {
@@ -14,11 +16,15 @@ constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 }  // namespace
 
 int main() {
+  console::openClosedStandardFiles();
   // A write beyond the file-size limit then fails like a full disk and is reported.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     console::LineFiles files{"."};
     prompter::writePromptFile(files);
+    for (const std::string& warning : files.warnings()) {
+      std::cerr << kModule << ": " << warning << '\n';
+    }
   } catch (const console::FileFailure& failure) {
     console::reportFailure(failure, kModule, kKeyPrompt);
     return console::kFailureExitStatus;

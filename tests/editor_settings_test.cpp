@@ -11,6 +11,7 @@ namespace {
 using testing_support::EditorScenario;
 using testing_support::kBackspace;
 using testing_support::kEnter;
+using testing_support::keyOf;
 using testing_support::kLeft;
 using testing_support::kUp;
 
@@ -96,7 +97,7 @@ TEST(GetField, OneCharacterFieldReplacesAfterBackspace) {
 
 TEST(GetField, TypeAheadIsDiscardedAndCharactersZeroAndTwentySixBeep) {
   EditorScenario s;
-  s.confirmStart().select(1).burst({kEnter, "x", "y", kLeft});
+  s.confirmStart().select(1).burst({kEnter, keyOf('x'), keyOf('y'), kLeft});
   // A key without a character comes as character 0; 26 would end the file for DOS.
   s.press(kLeft).type("a").press(console::characterKey(26)).press(console::characterKey(0));
   s.press(testing_support::kEsc).press(kEnter);

@@ -38,7 +38,7 @@ TEST_P(ConsoleFailureReport, PrintsAtTheCursorAndEndsWithStatus1) {
   const bool interactive = GetParam();
   testing_support::ScriptedDevice device;
   device.setInteractive(interactive);
-  device.arrive({"x"});
+  device.arrive({testing_support::keyOf('x')});
   console::Console con{device};
   con.locate(5, 10);
   con.printText("Saving", console::LineEnd::kNo);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "tests/support/key_printer.h"
 
 namespace {
 

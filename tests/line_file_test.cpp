@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "console/program_exit.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/read_to_end.h"
 #include "tests/support/temporary_directory.h"
@@ -37,6 +38,7 @@ using testing_support::TemporaryDirectory;
 
 constexpr int kChannel = 1;
 constexpr const char* kName = "out.txt";
+constexpr const char* kBackupName = "out.txt.bak";
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
@@ -90,6 +92,7 @@ const std::string kOldBytes = "old first line\r\nold second line\r\n";
 class LineFileTest : public ::testing::Test {
  protected:
   [[nodiscard]] fs::path target() const { return dir.path() / kName; }
+  [[nodiscard]] fs::path backup() const { return dir.path() / kBackupName; }
 
   TemporaryDirectory dir{"line_file_test"};
   LineFiles files{dir.path()};
@@ -109,11 +112,45 @@ TEST_F(LineFileTest, EndsEveryLineWithCrLfOneBytePerCharacterNothingAfter) {
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{kName});
 }
 
-TEST_F(LineFileTest, ReplacesALongerFileWhole) {
+TEST_F(LineFileTest, ReplacesALongerFileWholeKeepingTheOldOneAsTheBackup) {
   writeBytes(target(), std::string(5000, 'x'));
+  writeBytes(backup(), "an older backup");
   writeFile(files, kName, {"new"});
   EXPECT_EQ(fileContents(target()), "new\r\n");
+  EXPECT_EQ(fileContents(backup()), std::string(5000, 'x'));
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));
+  EXPECT_TRUE(files.warnings().empty());
+}
+
+TEST_F(LineFileTest, ANewFileHasNoBackup) {
+  writeFile(files, kName, {"new"});
   EXPECT_EQ(entries(dir.path()), std::set<std::string>{kName});
+}
+
+// What a save killed on the way leaves: its new file, named after its process.
+TEST_F(LineFileTest, RemovesTheNewFilesOfGoneProcessesOnlyOfTheSameFile) {
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string gone = std::to_string(child);
+  const std::string running = std::to_string(getppid());
+  const std::set<std::string> kept{"." + std::string(kName) + "." + running, ".other.txt." + gone,
+                                   "." + std::string(kName) + ".x" + gone,
+                                   std::string(kName) + "." + gone};
+  for (const std::string& name : kept) {
+    writeBytes(dir.path() / name, "kept");
+  }
+  writeBytes(dir.path() / ("." + std::string(kName) + "." + gone), "abandoned");
+  writeBytes(dir.path() / ("." + std::string(kBackupName) + "." + gone), "abandoned");
+
+  writeFile(files, kName, {"new"});
+
+  std::set<std::string> expected = kept;
+  expected.insert(kName);
+  EXPECT_EQ(entries(dir.path()), expected);
 }
 
 struct PermissionCase {
@@ -167,7 +204,10 @@ TEST_P(LineFileLinks, WritesThroughTheLinkAndKeepsIt) {
   EXPECT_EQ(fs::read_symlink(target()), "hop.txt");
   EXPECT_EQ(fs::read_symlink(dir.path() / "hop.txt"), "real/file.txt");
   EXPECT_EQ(fileContents(dir.path() / "real" / "file.txt"), "new\r\n");
-  EXPECT_EQ(entries(dir.path() / "real"), std::set<std::string>{"file.txt"});
+  const std::set<std::string> expected = targetExists
+                                             ? std::set<std::string>{"file.txt", "file.txt.bak"}
+                                             : std::set<std::string>{"file.txt"};
+  EXPECT_EQ(entries(dir.path() / "real"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFileLinks, ::testing::Bool(), [](const auto& info) {
@@ -202,6 +242,86 @@ TEST_F(LineFileTest, LocationNamesTheFailingCall) {
   EXPECT_TRUE(std::regex_match(location, std::regex{"[0-9A-F]{4}:[0-9A-F]{4}"})) << location;
   EXPECT_EQ(locationOf(oneCall), location);
   EXPECT_NE(locationOf(otherCall), location);
+}
+
+// Hooks that end the program at the last moment before the file is replaced, as an
+// ending signal that came during the save does, and note whether the file was replaced.
+class EndingHooks : public console::ReplaceHooks {
+ public:
+  enum class End { kBeforeReplacing, kNever };
+  explicit EndingHooks(End end) : end_(end) {}
+  void beforeFileReplaced() override {
+    if (end_ == End::kBeforeReplacing) {
+      throw console::ProgramExit{128 + SIGTERM, {}};
+    }
+  }
+  void fileReplaced() override { replaced = true; }
+  bool replaced = false;
+
+ private:
+  End end_;
+};
+
+TEST_F(LineFileTest, AnEndingBeforeTheReplaceCancelsTheSaveLeavingOldFileAndBackup) {
+  writeBytes(target(), kOldBytes);
+  writeBytes(backup(), "an older backup");
+  EndingHooks hooks{EndingHooks::End::kBeforeReplacing};
+  LineFiles ending{dir.path(), hooks};
+  EXPECT_THROW(writeFile(ending, kName, manyLines()), console::ProgramExit);
+  EXPECT_FALSE(hooks.replaced);
+  EXPECT_EQ(fileContents(target()), kOldBytes);
+  EXPECT_EQ(fileContents(backup()), "an older backup");
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));
+}
+
+TEST_F(LineFileTest, TheHooksHearOfTheReplaceOnceTheFileHasItsNewText) {
+  EndingHooks hooks{EndingHooks::End::kNever};
+  LineFiles hearing{dir.path(), hooks};
+  hearing.openForOutput(kName, kChannel);
+  hearing.writeLine(kChannel, "new");
+  EXPECT_FALSE(hooks.replaced);
+  hearing.closeFile(kChannel);
+  EXPECT_TRUE(hooks.replaced);
+  EXPECT_EQ(fileContents(target()), "new\r\n");
+}
+
+// A shared door folder: the operator may write credit.cnf but create nothing beside it.
+// Run in a child that is not root (root may create files anywhere).
+TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
+  writeBytes(target(), kOldBytes + kOldBytes);
+  writeBytes(backup(), "an older backup");
+  fs::permissions(target(), fs::perms(0666));
+  fs::permissions(dir.path(), fs::perms(0755));
+  if (geteuid() != 0) {
+    fs::permissions(dir.path(), fs::perms(0555));
+  }
+  int pipeEnds[2] = {-1, -1};
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(2);
+    }
+    LineFiles shared{dir.path()};
+    const std::string outcome =
+        failureOf([&] { writeFile(shared, kName, {"new"}); }).value_or("saved");
+    _exit(write(pipeEnds[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size())
+              ? 0
+              : 1);
+  }
+  close(pipeEnds[1]);
+  const std::string outcome = testing_support::readToEnd(pipeEnds[0]);
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  fs::permissions(dir.path(), fs::perms(0755));
+
+  EXPECT_EQ(outcome, "saved");
+  EXPECT_EQ(fileContents(target()), "new\r\n");
+  EXPECT_EQ(fileContents(backup()), "an older backup");
+  EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));
 }
 
 struct RefusedOpenCase {
@@ -395,6 +515,7 @@ TEST_P(LineFileFileSystems, ReportsAndLeavesTheOldFile) {
   const FileSystemCase& c = GetParam();
   const fs::path target = dir.path() / kName;
   writeBytes(target, kOldBytes);
+  writeBytes(dir.path() / kBackupName, "an older backup");
   c.exhaust(dir.path());
   const std::set<std::string> before = entries(dir.path());
 
@@ -402,6 +523,7 @@ TEST_P(LineFileFileSystems, ReportsAndLeavesTheOldFile) {
   EXPECT_EQ(failureOf([&] { writeFile(files, kName, manyLines()); }), c.message);
 
   EXPECT_EQ(fileContents(target), kOldBytes);
+  EXPECT_EQ(fileContents(dir.path() / kBackupName), "an older backup");
   EXPECT_EQ(entries(dir.path()), before);
 }
 

@@ -13,6 +13,7 @@ using console::Key;
 using testing_support::kDelete;
 using testing_support::kEnd;
 using testing_support::kEnter;
+using testing_support::keyOf;
 using testing_support::kHome;
 using testing_support::kInsert;
 using testing_support::kLeft;
@@ -44,23 +45,38 @@ TEST_P(LineInputEditing, ReturnsTheEditedLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineInputEditing,
     ::testing::Values(
-        EditCase{"typing", {"a", "b", "c"}, "abc"},
-        EditCase{"overwrite_mode", {"a", "b", "c", kLeft, kLeft, "X"}, "aXc"},
-        EditCase{"insert_toggles", {"a", "c", kLeft, kInsert, "b", kInsert, "Z"}, "abZ"},
-        EditCase{"home_and_end", {"b", "c", kHome, kInsert, "a", kEnd, "d"}, "abcd"},
-        EditCase{"right_stops_at_the_end", {"a", kHome, kRight, kRight, kRight, "b"}, "ab"},
-        EditCase{"backspace_deletes_before", {"a", "b", "c", kLeft, "\b"}, "ac"},
-        EditCase{"delete_deletes_at", {"a", "b", "c", kHome, kDelete, kDelete}, "c"},
-        EditCase{"empty_backspace_and_delete", {"\b", kDelete, kLeft, "x"}, "x"},
-        EditCase{"esc_erases_the_line", {"a", "b", "\x1b", "z"}, "z"},
-        EditCase{
-            "control_and_other_keys_ignored", {"a", "\t", "\x01", extendedKey(59), "b"}, "ab"}),
+        EditCase{"typing", {keyOf('a'), keyOf('b'), keyOf('c')}, "abc"},
+        EditCase{"overwrite_mode",
+                 {keyOf('a'), keyOf('b'), keyOf('c'), kLeft, kLeft, keyOf('X')},
+                 "aXc"},
+        EditCase{"insert_toggles",
+                 {keyOf('a'), keyOf('c'), kLeft, kInsert, keyOf('b'), kInsert, keyOf('Z')},
+                 "abZ"},
+        EditCase{"home_and_end",
+                 {keyOf('b'), keyOf('c'), kHome, kInsert, keyOf('a'), kEnd, keyOf('d')},
+                 "abcd"},
+        EditCase{"right_stops_at_the_end",
+                 {keyOf('a'), kHome, kRight, kRight, kRight, keyOf('b')},
+                 "ab"},
+        EditCase{"backspace_deletes_before",
+                 {keyOf('a'), keyOf('b'), keyOf('c'), kLeft, keyOf('\b')},
+                 "ac"},
+        EditCase{"delete_deletes_at",
+                 {keyOf('a'), keyOf('b'), keyOf('c'), kHome, kDelete, kDelete},
+                 "c"},
+        EditCase{"empty_backspace_and_delete", {keyOf('\b'), kDelete, kLeft, keyOf('x')}, "x"},
+        EditCase{"esc_erases_the_line", {keyOf('a'), keyOf('b'), keyOf('\x1b'), keyOf('z')}, "z"},
+        EditCase{"control_and_other_keys_ignored",
+                 {keyOf('a'), keyOf('\t'), keyOf('\x01'), extendedKey(59), keyOf('b')},
+                 "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LineInput, CharactersZeroAndTwentySixBeepAndStayOut) {
   testing_support::ScriptedDevice device;
-  device.arrive({"a"}).arrive({console::characterKey(0)}).arrive({console::characterKey(26)});
-  device.arrive({"b"}).arrive({kEnter});
+  device.arrive({keyOf('a')})
+      .arrive({console::characterKey(0)})
+      .arrive({console::characterKey(26)});
+  device.arrive({keyOf('b')}).arrive({kEnter});
   console::Console con(device);
   EXPECT_EQ(console::lineInput(con, "? "), "ab");
   EXPECT_EQ(device.bellCount(), 2);
@@ -68,7 +84,7 @@ TEST(LineInput, CharactersZeroAndTwentySixBeepAndStayOut) {
 
 TEST(LineInput, OfferedTextStandsAsTypedWithTheCursorAfterIt) {
   testing_support::ScriptedDevice device;
-  device.arrive({"d"}).arrive({kHome}).arrive({"X"}).arrive({kEnter});
+  device.arrive({keyOf('d')}).arrive({kHome}).arrive({keyOf('X')}).arrive({kEnter});
   console::Console con(device);
   con.locate(3, 1);
   EXPECT_EQ(console::lineInput(con, "? ", "abc"), "Xbcd");
@@ -78,7 +94,7 @@ TEST(LineInput, OfferedTextStandsAsTypedWithTheCursorAfterIt) {
 TEST(LineInput, At255CharactersAFurtherOneBeepsButOverwritingWorks) {
   testing_support::ScriptedDevice device;
   device.typeEach(std::string(256, 'x'));
-  device.arrive({kHome}).arrive({"y"}).arrive({kEnter});
+  device.arrive({kHome}).arrive({keyOf('y')}).arrive({kEnter});
   console::Console con(device);
   const std::string line = console::lineInput(con, "");
   EXPECT_EQ(line, "y" + std::string(254, 'x'));
@@ -97,7 +113,7 @@ TEST(LineInput, CursorIsShownAtTheInsertionPointWhileWaiting) {
 
 TEST(LineInput, LongLineWrapsAndScrollsWithItsStart) {
   testing_support::ScriptedDevice device;
-  device.typeEach(std::string(100, 'w')).arrive({kHome}).arrive({"S"}).arrive({kEnter});
+  device.typeEach(std::string(100, 'w')).arrive({kHome}).arrive({keyOf('S')}).arrive({kEnter});
   console::Console con(device);
   con.locate(24, 1);
   const std::string line = console::lineInput(con, "> ");
@@ -118,7 +134,7 @@ TEST(LineInput, LineExactlyFillingTheRowEndsWithoutAnEmptyRow) {
 
 TEST(LineInput, CtrlCWritesBreakAfterTheTypedCharactersAndEndsWithStatusZero) {
   testing_support::ScriptedDevice device;
-  device.typeEach("abc").arrive({kHome}).arrive({"\x03"});
+  device.typeEach("abc").arrive({kHome}).arrive({keyOf('\x03')});
   console::Console con(device);
   con.locate(6, 1);
   try {

@@ -5,19 +5,23 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -381,6 +385,208 @@ TEST_F(PaysetupFaults, HangUpEndsTheProgramAsSighupWouldWritingNothing) {
   session.hangUp();
   EXPECT_EQ(session.waitForExit(), 128 + SIGHUP) << "ended, not spinning on the closed terminal";
   EXPECT_EQ(everything(), before);
+}
+
+// ---------------------------------------------------------------------------------------
+// Hostile surroundings: a slow link, signals inside the save, a terminal that stops
+// reading, a reader that goes away, a closed input, a folder that takes no new file.
+
+const std::string kOldBackup = "An older backup\r\n";
+
+std::string backupName() {
+  return "credit.cnf.bak";
+}
+
+TEST_F(PaysetupFaults, AnArrowWhoseBytesArriveApartOnASlowLinkIsStillOneKey) {
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+
+  session.type("\x1b");
+  std::this_thread::sleep_for(60ms);
+  session.type("[B");
+  EXPECT_TRUE(session.waitUntil([&] { return session.cell(4, 4).background == kLightGrey; }))
+      << "item 1 highlighted\n"
+      << session.screenText();
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+}
+
+// A program's full path from PATH, or empty.
+std::string onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream directories(path == nullptr ? "/usr/bin:/bin" : path);
+  for (std::string directory; std::getline(directories, directory, ':');) {
+    const fs::path candidate = fs::path(directory) / program;
+    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) {
+      return candidate.string();
+    }
+  }
+  return {};
+}
+
+// strace makes a system call of the save fail or brings a signal at it, exactly there.
+std::string workingStrace() {
+  const std::string strace = onPath("strace");
+  if (strace.empty() ||
+      std::system((strace + " -o /dev/null -e trace=none true >/dev/null 2>&1").c_str()) != 0) {
+    return {};
+  }
+  return strace;
+}
+
+struct InjectedSave {
+  const char* name;
+  const char* injection;  // strace's -e inject= argument
+  int status;
+  bool saved;  // false: the old file and the old .bak are exactly as they were
+  const char* warning;
+};
+
+void PrintTo(const InjectedSave& save, std::ostream* out) {
+  *out << save.name;
+}
+
+// The save's fsync calls: the new file's first, then its folder's.
+const InjectedSave kInjectedSaves[] = {
+    {"EndingSignalWhileTheFileSyncs", "fsync:signal=SIGTERM:when=1", 128 + SIGTERM, false, ""},
+    {"EndingSignalAtTheRename", "rename,renameat,renameat2:signal=SIGTERM:when=1", 0, true, ""},
+    {"FolderSyncFails", "fsync:error=EIO:when=2", 0, true,
+     "paysetup: credit.cnf is saved, but its folder could not be synced to the disk "
+     "(Device I/O error)\n"},
+    {"RenameFails", "rename,renameat,renameat2:error=EIO:when=1", 1, false, ""},
+};
+
+class InjectedSaving : public PaysetupFaults, public ::testing::WithParamInterface<InjectedSave> {};
+
+TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
+  const std::string strace = workingStrace();
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  const InjectedSave& save = GetParam();
+  writeOldConfig(kReadWrite);
+  std::ofstream(doorDirectory() / backupName(), std::ios::binary) << kOldBackup;
+  const auto before = everything();
+  TerminalSession::Options options = paysetup();
+  options.argv = {strace,       "-qq",
+                  "-o",         "/dev/null",
+                  "-e",         "trace=fsync,rename,renameat,renameat2",
+                  "-e",         std::string("inject=") + save.injection,
+                  PAYSETUP_PATH};
+  options.captureStandardError = true;
+  TerminalSession session(options);
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+
+  session.type(std::string(kUp) + std::string(kEnter));
+  if (save.status == 1) {
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    session.type("x");
+  }
+  EXPECT_EQ(session.waitForExit(), save.status) << session.screenText();
+  EXPECT_EQ(settingsChange(session), "");
+  if (save.saved) {
+    EXPECT_EQ(testing_support::fileContents(configFile()).value_or("").substr(0, 2), "\r\n")
+        << "the new, empty record";
+    EXPECT_EQ(testing_support::fileContents(doorDirectory() / backupName()), kOldConfig);
+    EXPECT_EQ(session.standardError(), save.warning);
+  } else {
+    EXPECT_EQ(everything(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InjectedSaving, ::testing::ValuesIn(kInjectedSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PaysetupFaults, ASaveKilledOnTheWayLeavesANewFileThatTheNextSaveRemoves) {
+  const std::string strace = workingStrace();
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  writeOldConfig(kReadWrite);
+  TerminalSession::Options killed = paysetup();
+  killed.argv = {strace,       "-qq",         "-o", "/dev/null",
+                 "-e",         "trace=fsync", "-e", "inject=fsync:signal=SIGKILL:when=1",
+                 PAYSETUP_PATH};
+  {
+    TerminalSession session(killed);
+    ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+    session.type(std::string(kUp) + std::string(kEnter));
+    ASSERT_EQ(session.waitForExit(), 128 + SIGKILL);
+  }
+  ASSERT_EQ(everything().size(), 3U) << "the old file, its folder and the abandoned new file";
+
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  session.type(std::string(kUp) + std::string(kEnter));
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(std::set<std::string>({"door", "door/credit.cnf", "door/credit.cnf.bak"}), [&] {
+    std::set<std::string> names;
+    for (const auto& [name, description] : everything()) {
+      names.insert(name);
+    }
+    return names;
+  }());
+}
+
+TEST_F(PaysetupFaults, AnEndingSignalEndsAtOnceWhileTheTerminalTakesNoOutput) {
+  TerminalSession::Options options = paysetup();
+  options.argv = {STOP_OUTPUT_PATH, PAYSETUP_PATH};
+  TerminalSession session(options);
+  // The first screen waits for the terminal from the start; give the program time to
+  // get there, though ending earlier would end the same way.
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+
+  session.sendSignal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(std::chrono::seconds{1}), 128 + SIGTERM);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
+TEST_F(PaysetupFaults, AScreenReaderThatGoesAwayEndsTheProgramAsSigpipeRestoringTheTerminal) {
+  TerminalSession::Options options = paysetup();
+  options.argv = {"/bin/bash", "-c", "set -o pipefail; \"$0\" | head -c 100 >/dev/null",
+                  PAYSETUP_PATH};
+  TerminalSession session(options);
+  // Each key echoed is a write; once head has gone, one of them finds no reader.
+  int status = TerminalSession::kStillRunning;
+  for (int key = 0; key < 50 && status == TerminalSession::kStillRunning; ++key) {
+    session.type("O");
+    status = session.waitForExit(100ms);
+  }
+  EXPECT_EQ(status, 128 + SIGPIPE);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
+TEST_F(PaysetupFaults, AClosedInputEndsLikeAnEndedOne) {
+  TerminalSession::Options options = paysetup();
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" <&-", PAYSETUP_PATH};
+  options.captureStandardError = true;
+  TerminalSession session(options);
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.standardError(),
+            "paysetup: input ended before the run was finished; nothing was saved\n");
+}
+
+TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
+  writeOldConfig(fs::perms(0666));
+  TerminalSession::Options options = paysetup();
+  if (geteuid() == 0) {
+    // Root may create files anywhere: the operator of a shared folder is not root.
+    const std::string setpriv = onPath("setpriv");
+    if (setpriv.empty()) {
+      GTEST_SKIP() << "setpriv is missing, and root may write any folder";
+    }
+    fs::permissions(doorDirectory().parent_path(), fs::perms(0755));
+    options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", PAYSETUP_PATH};
+  }
+  fs::permissions(doorDirectory(), fs::perms(0555));
+  TerminalSession session(options);
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  session.type(std::string(kUp) + std::string(kEnter));
+  const int status = session.waitForExit();
+  fs::permissions(doorDirectory(), fs::perms(0755));
+
+  EXPECT_EQ(status, 0) << session.screenText();
+  EXPECT_EQ(testing_support::fileContents(configFile()).value_or("").substr(0, 2), "\r\n");
+  EXPECT_EQ(everything().size(), 2U) << "the folder and the file, nothing beside it";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "tests/support/key_printer.h"
 #include "tests/support/scripted_device.h"
 
 namespace {
@@ -175,10 +176,10 @@ TEST_F(ScreenTest, ClockShowsLocalTimeRoundedToTheNearestSecond) {
 }
 
 TEST_F(ScreenTest, ClockWaitEndsWhenTheShownSecondChanges) {
-  device.arrive({"x"}, std::chrono::seconds{10});
+  device.arrive({testing_support::keyOf('x')}, std::chrono::seconds{10});
   const std::string before = con.clockText();
   con.waitForKeyOrClockChange();
-  EXPECT_EQ(con.readKeyNow(), "");
+  EXPECT_EQ(con.readKeyNow(), std::nullopt);
   EXPECT_NE(con.clockText(), before);
   EXPECT_EQ(device.now(), console::Clock::time_point{testing_support::ScriptedDevice::kStartTime} +
                               std::chrono::milliseconds{500});

@@ -33,10 +33,6 @@ void check(bool condition) {
   }
 }
 
-bool isWellFormed(const Key& key) {
-  return key.size() == 1 || (key.size() == 2 && key[0] == '\0');
-}
-
 Run decodeWhole(KeyDecoder decoder, std::string_view bytes) {
   Run run;
   decoder.feed(bytes, run.keys);
@@ -96,9 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const KeyDecoder fresh(charset, mode);
   const Run whole = decodeWhole(fresh, bytes);
-  for (const Key& key : whole.keys) {
-    check(isWellFormed(key));
-  }
   const Run split = decodeInReads(fresh, bytes, readSizes, whole);
   check(split.keys == whole.keys);
   check(split.rejected == whole.rejected);

@@ -2,6 +2,7 @@
 // codes of every key it gets on row 3, and "q" to end. It waits for keys the way the
 // main menu does, with a deadline that returns every second.
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -22,25 +23,25 @@ void paintScreen(console::Console& console) {
   }
 }
 
-std::string codes(const console::Key& key) {
-  std::string text;
-  for (const char c : key) {
-    text += (text.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+// As DOS reports them: the character code, or 0 and the scan code.
+std::string codes(console::Key key) {
+  if (key.isExtended()) {
+    return "0," + std::to_string(key.scanCode());
   }
-  return text;
+  return std::to_string(key.character());
 }
 
 void run(console::Console& console) {
   paintScreen(console);
   for (int count = 1;;) {
     console.waitForKeyOrClockChange();
-    const console::Key key = console.readKeyNow();
-    if (key == "q") {
+    const std::optional<console::Key> key = console.readKeyNow();
+    if (key == console::characterKey('q')) {
       return;
     }
-    if (!key.empty()) {
+    if (key) {
       console.locate(3, 1);
-      console.printText("key " + std::to_string(count++) + ": " + codes(key) + "    ",
+      console.printText("key " + std::to_string(count++) + ": " + codes(*key) + "    ",
                         console::LineEnd::kNo);
     }
   }

@@ -10,7 +10,7 @@ ScriptedDevice& ScriptedDevice::arrive(std::vector<console::Key> keys,
 
 ScriptedDevice& ScriptedDevice::typeEach(std::string_view text) {
   for (const char c : text) {
-    arrive({console::Key(1, c)});
+    arrive({console::characterKey(static_cast<unsigned char>(c))});
   }
   return *this;
 }

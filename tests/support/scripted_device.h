@@ -29,6 +29,11 @@ inline const console::Key kEsc = console::characterKey(console::code::kEsc);
 inline const console::Key kBackspace = console::characterKey(console::code::kBackspace);
 inline const console::Key kCtrlC = console::characterKey(console::code::kCtrlC);
 
+// The key that types character c.
+constexpr console::Key keyOf(char c) {
+  return console::characterKey(static_cast<unsigned char>(c));
+}
+
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded {};
 // Thrown when the program keeps polling for keys without ever waiting.
@@ -36,7 +41,7 @@ struct SpinningWithoutInput {};
 
 class ScriptedDevice : public console::ConsoleDevice {
  public:
-  // 2026-12-20 12:00:00 UTC; tests run with TZ=UTC0 (see test main).
+  // 2026-12-20 12:00:00 UTC.
   static constexpr std::chrono::seconds kStartTime{1'797'768'000};
 
   ScriptedDevice() = default;
@@ -56,6 +61,11 @@ class ScriptedDevice : public console::ConsoleDevice {
   void waitForKeys(std::deque<console::Key>& keys,
                    std::optional<console::Clock::time_point> deadline) override;
   [[nodiscard]] console::Clock::time_point now() const override { return now_; }
+  // The scripted clock's local time is UTC.
+  [[nodiscard]] std::chrono::seconds localTimeOfDay(console::Clock::time_point t) const override {
+    const auto sinceEpoch = std::chrono::floor<std::chrono::seconds>(t.time_since_epoch());
+    return sinceEpoch - std::chrono::floor<std::chrono::days>(sinceEpoch);
+  }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
   // The screen as last presented: what the operator sees while the program waits.

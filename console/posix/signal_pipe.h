@@ -8,8 +8,10 @@
 
 namespace console {
 
-inline constexpr std::array<int, 7> kWatchedSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                                       SIGTSTP, SIGCONT, SIGWINCH};
+// SIGPIPE too: a screen whose reader has gone ends the program like any other ending,
+// with the terminal restored.
+inline constexpr std::array<int, 8> kWatchedSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
+                                                       SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Catches the watched signals for as long as it lives; one at a time.
 class SignalPipe {

@@ -11,19 +11,22 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "console/host_screen.h"
+#include "console/escape_delay.h"
 #include "console/key_decoder.h"
+#include "console/posix/host_screen.h"
+#include "console/posix/signal_pipe.h"
+#include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
-#include "console/signal_pipe.h"
-#include "console/terminal_mode.h"
 
 namespace console {
 
@@ -34,8 +37,6 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
-// How long a terminal may take to send the rest of a sequence after its ESC.
-constexpr milliseconds kEscapeDelay{25};
 constexpr std::size_t kReadSize = 4096;
 
 // Milliseconds for poll() until a time point, rounded up so that a wait never ends
@@ -48,7 +49,7 @@ int millisecondsUntil(TimePoint until) {
 
 // What both devices share: the screen on standard output, the signals, the bell, the
 // clock.
-class HostDevice : public ConsoleDevice {
+class HostDevice : public ConsoleDevice, public SignalWatch {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
@@ -64,26 +65,51 @@ class HostDevice : public ConsoleDevice {
     screen_.ringBells(1);
   }
 
+  // An ending that came while the file was written cancels the save; one that comes
+  // once the file has its new text ends the program as the save would have.
+  void beforeFileReplaced() override { handleSignals(); }
+  void fileReplaced() override { endingStatus_ = EndingStatus::kSaved; }
+
   [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
+
+  [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
+    const std::time_t seconds = Clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return std::chrono::hours{local.tm_hour} + std::chrono::minutes{local.tm_min} +
+           std::chrono::seconds{local.tm_sec};
+  }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
+  [[nodiscard]] int signalFd() const override { return signals_.fd(); }
+  void actOnSignals() override { handleSignals(); }
+  bool endingHasCome() noexcept override {
+    if (ending_) {
+      return true;
+    }
+    std::vector<int> signals = signals_.take();
+    const bool ending = std::any_of(signals.begin(), signals.end(), isEnding);
+    held_.insert(held_.end(), signals.begin(), signals.end());
+    return ending;
+  }
+
  protected:
-  HostDevice(RenderOptions options, bool rawKeyboard)
+  enum class Keyboard { kRaw, kAsItIs };
+
+  HostDevice(RenderOptions options, Keyboard keyboard)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
-        screen_(options, isatty(kOutput) == 1) {
-    if (rawKeyboard) {
+        screen_(options, isatty(kOutput) == 1, *this) {
+    if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
   }
-
-  [[nodiscard]] int signalFd() const { return signals_.fd(); }
 
   // Ending signals end the program (the destructors restore the terminal); a stop
   // leaves the terminal as it was found until the program continues.
   void handleSignals() {
     bool resume = false;
     bool resize = false;
-    for (std::vector<int> signals = signals_.take(); !signals.empty(); signals = signals_.take()) {
+    for (std::vector<int> signals = takeSignals(); !signals.empty(); signals = takeSignals()) {
       for (const int signal : signals) {
         switch (signal) {
           case SIGTSTP:
@@ -97,7 +123,7 @@ class HostDevice : public ConsoleDevice {
             resize = true;
             break;
           default:
-            throw ProgramExit{128 + signal, {}};
+            end(signal);
         }
       }
     }
@@ -114,6 +140,25 @@ class HostDevice : public ConsoleDevice {
   void ringBells(int count) { screen_.ringBells(count); }
 
  private:
+  // Whether an ending signal means that nothing was saved.
+  enum class EndingStatus { kSignal, kSaved };
+
+  static bool isEnding(int signal) {
+    return signal != SIGTSTP && signal != SIGCONT && signal != SIGWINCH;
+  }
+
+  std::vector<int> takeSignals() {
+    std::vector<int> signals = std::exchange(held_, {});
+    const std::vector<int> arrived = signals_.take();
+    signals.insert(signals.end(), arrived.begin(), arrived.end());
+    return signals;
+  }
+
+  [[noreturn]] void end(int signal) {
+    ending_ = true;
+    throw ProgramExit{endingStatus_ == EndingStatus::kSaved ? 0 : 128 + signal, {}};
+  }
+
   void suspend() {
     screen_.suspend();
     if (mode_) {
@@ -124,6 +169,9 @@ class HostDevice : public ConsoleDevice {
 
   bool interactive_;
   SignalPipe signals_;
+  std::vector<int> held_;  // signals taken while the last bytes went out, not yet acted on
+  bool ending_ = false;
+  EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
   HostScreen screen_;
 };
@@ -132,8 +180,11 @@ class HostDevice : public ConsoleDevice {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
-  TerminalDevice(KeyDecoder::Charset charset, RenderOptions options)
-      : HostDevice(options, true), decoder_(charset, KeyDecoder::EscapeMode::kTerminal) {}
+  TerminalDevice(KeyDecoder::Charset charset, RenderOptions options,
+                 std::chrono::milliseconds escapeDelay)
+      : HostDevice(options, Keyboard::kRaw),
+        decoder_(charset, KeyDecoder::EscapeMode::kTerminal),
+        escapeDelay_(escapeDelay) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     pollInput(0, keys);
@@ -192,7 +243,7 @@ class TerminalDevice final : public HostDevice {
       ringBells(decoder_.takeRejectedCount());
       escapeDue_.reset();
       if (decoder_.pending()) {
-        escapeDue_ = SteadyClock::now() + kEscapeDelay;
+        escapeDue_ = SteadyClock::now() + escapeDelay_;
       }
       return;
     }
@@ -212,6 +263,7 @@ class TerminalDevice final : public HostDevice {
   }
 
   KeyDecoder decoder_;
+  std::chrono::milliseconds escapeDelay_;
   std::optional<SteadyClock::time_point> escapeDue_;
 };
 
@@ -220,7 +272,7 @@ class TerminalDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string endMessage)
-      : HostDevice(options, false),
+      : HostDevice(options, Keyboard::kAsItIs),
         decoder_(charset, KeyDecoder::EscapeMode::kStream),
         endMessage_(std::move(endMessage)) {}
 
@@ -236,7 +288,7 @@ class StreamDevice final : public HostDevice {
         return;
       }
     }
-    keys.push_back(std::move(script_.front()));
+    keys.push_back(script_.front());
     script_.pop_front();
   }
 
@@ -265,7 +317,7 @@ class StreamDevice final : public HostDevice {
     const ssize_t count = read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
       decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), script_);
-    } else if (count == 0 || errno != EINTR) {
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
       decoder_.expire(script_);
       ended_ = true;
     }
@@ -288,6 +340,14 @@ bool codesetIsCp437() {
   return codeset == "IBM437" || codeset == "CP437";
 }
 
+std::optional<std::string_view> environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 bool environmentSays(const char* name, std::initializer_list<std::string_view> values) {
   const char* value = std::getenv(name);
   return value != nullptr &&
@@ -306,7 +366,8 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
   // GNU screen erases to its default colours unless tmux runs inside it.
   options.backColorErase = std::getenv("STY") == nullptr || std::getenv("TMUX") != nullptr;
   if (isatty(kInput) == 1) {
-    return std::make_unique<TerminalDevice>(charset, options);
+    return std::make_unique<TerminalDevice>(charset, options,
+                                            escapeDelayFrom(environmentValue("ESCDELAY")));
   }
   return std::make_unique<StreamDevice>(
       charset, options,

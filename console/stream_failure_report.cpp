@@ -1,0 +1,19 @@
+#include <iostream>
+
+#include "console/failure_report.h"
+#include "console/plain_terminal.h"
+
+namespace console {
+
+void reportFailure(const FileFailure& failure, std::string_view module,
+                   std::string_view keyPrompt) {
+  std::cerr << '\n' << failureReportLine(failure, module) << '\n';
+  if (standardStreamsAreTerminals()) {
+    std::cerr << '\n' << keyPrompt << std::flush;
+    awaitKeyWithoutEcho();
+    std::cerr << '\n';
+  }
+  std::cerr << std::flush;
+}
+
+}  // namespace console

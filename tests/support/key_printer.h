@@ -1,0 +1,18 @@
+// How test failures show a key: its character code, or 0 and its scan code.
+#pragma once
+
+#include <ostream>
+
+#include "console/key.h"
+
+namespace console {
+
+inline void PrintTo(Key key, std::ostream* out) {
+  if (key.isExtended()) {
+    *out << "extendedKey(" << static_cast<int>(key.scanCode()) << ")";
+  } else {
+    *out << "characterKey(" << static_cast<int>(key.character()) << ")";
+  }
+}
+
+}  // namespace console
