@@ -52,11 +52,9 @@ std::optional<int> chosenOption(const std::string& answer, const ConfigRecord& r
 // The options after it move up one number; the count follows what the file will hold.
 void removeOption(ConfigRecord& record, int number) {
   const int last = optionsTaken(record);
-  for (int slot = number; slot < last; ++slot) {
-    record.menuOptions[static_cast<std::size_t>(slot)] =
-        record.menuOptions[static_cast<std::size_t>(slot + 1)];
-  }
-  record.menuOptions[static_cast<std::size_t>(last)] = MenuOption{};
+  auto& slots = record.menuOptions;
+  std::rotate(slots.begin() + number, slots.begin() + number + 1, slots.begin() + last + 1);
+  slots[static_cast<std::size_t>(last)] = MenuOption{};
   record.menuOptionCount = static_cast<std::int16_t>(last - 1);
   record.menuCountText = last > 1 ? std::to_string(last - 1) : std::string{};
 }

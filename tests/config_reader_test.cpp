@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 
 #include "editor/config_check.h"
@@ -38,34 +37,29 @@ std::ostream& operator<<(std::ostream& out, const LineAndLevel& p) {
 
 struct ReaderCase {
   const char* name;
-  std::function<std::string()> file;
+  std::string file;
   std::vector<LineAndLevel> problems;
 };
 
 // The sound file with line `line` (1-based) replaced.
-std::function<std::string()> withLine(int line, std::string value) {
-  return [=] {
-    std::vector<std::string> lines = soundLines();
-    lines[static_cast<std::size_t>(line - 1)] = value;
-    return crLfText(lines);
-  };
+std::string withLine(int line, const std::string& value) {
+  std::vector<std::string> lines = soundLines();
+  lines[static_cast<std::size_t>(line - 1)] = value;
+  return crLfText(lines);
 }
 
-std::function<std::string()> withLines(std::function<void(std::vector<std::string>&)> change) {
-  return [=] {
-    std::vector<std::string> lines = soundLines();
-    change(lines);
-    return crLfText(lines);
-  };
+template <typename Change>
+std::string withLines(const Change& change) {
+  std::vector<std::string> lines = soundLines();
+  change(lines);
+  return crLfText(lines);
 }
 
 // The sound file's bytes with the first occurrence of `from` replaced by `to`.
-std::function<std::string()> withBytes(std::string from, std::string to) {
-  return [=] {
-    std::string text = crLfText(soundLines());
-    text.replace(text.find(from), from.size(), to);
-    return text;
-  };
+std::string withBytes(const std::string& from, const std::string& to) {
+  std::string text = crLfText(soundLines());
+  text.replace(text.find(from), from.size(), to);
+  return text;
 }
 
 std::vector<std::string> optionRecord(const std::string& key) {
@@ -75,7 +69,7 @@ std::vector<std::string> optionRecord(const std::string& key) {
 class ReaderProblems : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(ReaderProblems, AreReportedAtTheirLineAndLevel) {
-  const editor::ConfigReading reading = editor::readConfig(GetParam().file());
+  const editor::ConfigReading reading = editor::readConfig(GetParam().file);
   std::vector<LineAndLevel> found;
   for (const ConfigProblem& problem : reading.problems) {
     found.push_back({problem.line, problem.level});
@@ -96,12 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{
             "line_ended_by_cr_only", withBytes("C:\\W.ANS\r\n", "C:\\W.ANS\r"), {{3, kError}}},
         ReaderCase{"last_line_without_line_end", withBytes("***\r\n", "***"), {{22, kError}}},
-        ReaderCase{"fewer_than_16_settings",
-                   [] {
-                     return crLfText({"a", "b", "c"});
-                   },
-                   {{4, kError}}},
-        ReaderCase{"empty_file", [] { return std::string(); }, {{1, kError}}},
+        ReaderCase{"fewer_than_16_settings", crLfText({"a", "b", "c"}), {{4, kError}}},
+        ReaderCase{"empty_file", std::string(), {{1, kError}}},
         ReaderCase{"option_record_cut_short",
                    withLines([](auto& l) { l.erase(l.begin() + 19, l.end()); }),
                    {{20, kError}}},
