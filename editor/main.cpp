@@ -6,14 +6,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "console/command_line.h"
 #include "console/host_device.h"
 #include "console/program_exit.h"
 #include "console/standard_files.h"
+#include "editor/command_line_options.h"
 #include "editor/config_check.h"
 #include "editor/start_up.h"
 
 namespace {
+
+constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
+                                             .version = PAYSETUP_VERSION,
+                                             .synopsis = "[OPTION]",
+                                             .summary = editor::kProgramSummary,
+                                             .epilogue = editor::kProgramEpilogue};
 
 constexpr std::string_view kConfigFile = "credit.cnf";
 
@@ -53,17 +62,24 @@ int editExistingFile() {
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
-  const std::string_view option = argc > 1 ? argv[1] : "";
-  if (argc == 1) {
-    return runOnTerminal(
-        [](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
+  // Before the terminal or any file is opened: an answer to the command line touches
+  // neither.
+  const console::CommandLineOutcome commandLine = console::readCommandLine(
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(argc, argv));
+  if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
+    return console::printAnswer(*answer, kPaysetup.name);
   }
-  if (option == "--check" && argc <= 3) {
-    return editor::checkConfig(argc == 3 ? argv[2] : kConfigFile, std::cout);
+  const auto& options = std::get<console::ParsedCommandLine>(commandLine);
+  if (options.has("check") && options.has("edit")) {
+    return console::printAnswer(editor::usageError("--check and --edit do not go together"),
+                                kPaysetup.name);
   }
-  if (option == "--edit" && argc == 2) {
+  if (options.has("check")) {
+    return editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)),
+                               std::cout);
+  }
+  if (options.has("edit")) {
     return editExistingFile();
   }
-  std::cerr << "Usage: paysetup [--check [FILE] | --edit]\n";
-  return 2;
+  return runOnTerminal([](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
 }

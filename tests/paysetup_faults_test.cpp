@@ -23,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/screen.h"
@@ -423,6 +424,9 @@ std::string onPath(const std::string& program) {
   return {};
 }
 
+// LeakSanitizer cannot watch a traced process and would end it with status 1.
+const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS", "detect_leaks=0"};
+
 // strace makes a system call of the save fail or brings a signal at it, exactly there.
 std::string workingStrace() {
   const std::string strace = onPath("strace");
@@ -472,6 +476,7 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
                   "-e",         "trace=fsync,rename,renameat,renameat2",
                   "-e",         std::string("inject=") + save.injection,
                   PAYSETUP_PATH};
+  options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();

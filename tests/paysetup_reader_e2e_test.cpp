@@ -65,8 +65,9 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
            {{"--check", "warned.cnf"}, 0, "warned.cnf:14: warning: "},
            {{"--check", "broken.cnf"}, 1, "broken.cnf:1: error: "},
            {{"--check", "missing.cnf"}, 1, "missing.cnf: error: "},
-           {{"--check", "a", "b"}, 2, "Usage: paysetup"},
-           {{"--bogus"}, 2, "Usage: paysetup"},
+           {{"--check", "a", "b"}, 2, "paysetup: "},
+           {{"--check", "--edit"}, 2, "paysetup: --check and --edit do not go together"},
+           {{"--bogus"}, 2, "paysetup: unrecognized option"},
        }) {
     TerminalSession session(paysetup(run.arguments));
     ASSERT_EQ(session.waitForExit(), run.status) << run.arguments.back();

@@ -27,6 +27,7 @@
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/terminal_input.h"
 
 namespace console {
 
@@ -94,6 +95,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
  protected:
+  // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
   HostDevice(RenderOptions options, Keyboard keyboard)
@@ -182,26 +184,24 @@ class TerminalDevice final : public HostDevice {
  public:
   TerminalDevice(KeyDecoder::Charset charset, RenderOptions options,
                  std::chrono::milliseconds escapeDelay)
-      : HostDevice(options, Keyboard::kRaw),
-        decoder_(charset, KeyDecoder::EscapeMode::kTerminal),
-        escapeDelay_(escapeDelay) {}
+      : HostDevice(options, Keyboard::kRaw), input_(charset, escapeDelay) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     pollInput(0, keys);
-    expireEscapeIfDue(keys);
+    expireIfDue(keys);
   }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     const std::size_t before = keys.size();
     for (;;) {
-      expireEscapeIfDue(keys);
+      expireIfDue(keys);
       if (keys.size() > before) {
         return;
       }
       const bool late = deadline && Clock::now() >= *deadline;
       pollInput(late ? 0 : timeout(deadline), keys);
       if (late) {
-        expireEscapeIfDue(keys);
+        expireIfDue(keys);
         return;
       }
     }
@@ -211,8 +211,8 @@ class TerminalDevice final : public HostDevice {
   // Until the deadline or the end of the escape delay, whichever comes first.
   [[nodiscard]] int timeout(std::optional<Clock::time_point> deadline) const {
     int wait = deadline ? millisecondsUntil(*deadline) : -1;
-    if (escapeDue_) {
-      const int escape = millisecondsUntil(*escapeDue_);
+    if (const auto escapeDue = input_.deadline()) {
+      const int escape = millisecondsUntil(*escapeDue);
       wait = wait < 0 ? escape : std::min(wait, escape);
     }
     return wait;
@@ -239,12 +239,9 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
-      decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
-      ringBells(decoder_.takeRejectedCount());
-      escapeDue_.reset();
-      if (decoder_.pending()) {
-        escapeDue_ = SteadyClock::now() + escapeDelay_;
-      }
+      input_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)),
+                  SteadyClock::now(), keys);
+      ringBells(input_.takeRejectedCount());
       return;
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN) &&
@@ -254,17 +251,12 @@ class TerminalDevice final : public HostDevice {
     }
   }
 
-  void expireEscapeIfDue(std::deque<Key>& keys) {
-    if (escapeDue_ && SteadyClock::now() >= *escapeDue_) {
-      escapeDue_.reset();
-      decoder_.expire(keys);
-      ringBells(decoder_.takeRejectedCount());
-    }
+  void expireIfDue(std::deque<Key>& keys) {
+    input_.expireIfDue(SteadyClock::now(), keys);
+    ringBells(input_.takeRejectedCount());
   }
 
-  KeyDecoder decoder_;
-  std::chrono::milliseconds escapeDelay_;
-  std::optional<SteadyClock::time_point> escapeDue_;
+  TerminalInput input_;
 };
 
 // Keys from a file or pipe. They are typed only while the program waits, one key per

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_device.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
 namespace console {
 
-// A screen that can no longer be written to ends the program like a hang-up; one whose
-// reader has gone (a pipe closed) ends it as SIGPIPE would.
-inline constexpr int kHangUpStatus = 128 + SIGHUP;
+// A screen that can no longer be written to ends the program like a hang-up
+// (kHangUpStatus); one whose reader has gone (a pipe closed) ends it as SIGPIPE would.
 inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
 
 // What output waits on besides the screen: the signals, so that a screen that takes
