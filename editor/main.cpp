@@ -1,20 +1,44 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
+#include "console/command_line.h"
 #include "console/host_device.h"
 #include "console/program_exit.h"
 #include "console/standard_files.h"
+#include "console/terminal_profile.h"
+#include "editor/command_line_options.h"
+#include "editor/config_check.h"
 #include "editor/start_up.h"
 
-int main() {
-  console::openClosedStandardFiles();
+namespace {
+
+constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
+                                             .version = PAYSETUP_VERSION,
+                                             .synopsis = "[OPTION]",
+                                             .summary = editor::kProgramSummary,
+                                             .epilogue = editor::kProgramEpilogue};
+
+// --charset and --colors; the reader has already refused any other value.
+console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
+  return console::TerminalRequests{console::parseCharset(options.value("charset").value_or("")),
+                                   console::parseColorMode(options.value("colors").value_or(""))};
+}
+
+constexpr std::string_view kConfigFile = "credit.cnf";
+
+int runOnTerminal(const console::TerminalRequests& requests,
+                  const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
   console::letOversizedWritesFail();
   console::ProgramExit ending;
   try {
-    const auto device = console::openHostDevice("paysetup");
-    ending = editor::startUp(*device, ".").exit;
+    const auto device = console::openHostDevice("paysetup", requests);
+    ending = run(*device).exit;
   } catch (const console::ProgramExit& early) {
     ending = early;
   } catch (const std::exception& failure) {
@@ -25,4 +49,45 @@ int main() {
     std::cerr << ending.message << '\n';
   }
   return ending.status;
+}
+
+// The file is read before the terminal is touched: a file that cannot be edited ends
+// the program with its problems printed and nothing drawn.
+int editExistingFile(const console::TerminalRequests& requests) {
+  const std::optional<editor::ConfigRecord> loaded =
+      editor::loadConfigForEditing(kConfigFile, std::cout);
+  if (!loaded) {
+    return 1;
+  }
+  return runOnTerminal(requests, [&](console::ConsoleDevice& device) {
+    return editor::startEditing(device, ".", *loaded);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  console::openClosedStandardFiles();
+  // Before the terminal or any file is opened: an answer to the command line touches
+  // neither.
+  const console::CommandLineOutcome commandLine = console::readCommandLine(
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(argc, argv));
+  if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
+    return console::printAnswer(*answer, kPaysetup.name);
+  }
+  const auto& options = std::get<console::ParsedCommandLine>(commandLine);
+  const console::TerminalRequests requests = terminalRequests(options);
+  if (options.has("check") && options.has("edit")) {
+    return console::printAnswer(editor::usageError("--check and --edit do not go together"),
+                                kPaysetup.name);
+  }
+  if (options.has("check")) {
+    return editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)),
+                               std::cout);
+  }
+  if (options.has("edit")) {
+    return editExistingFile(requests);
+  }
+  return runOnTerminal(requests,
+                       [](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
 }

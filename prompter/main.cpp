@@ -1,10 +1,13 @@
 // prompter: writes the door's prompt file credit.txt into the current directory.
 // Silent on success; a failing file operation ends it with the failure report.
 #include <iostream>
+#include <variant>
 
+#include "console/command_line.h"
 #include "console/failure_report.h"
 #include "console/line_file.h"
 #include "console/standard_files.h"
+#include "prompter/command_line_options.h"
 #include "prompter/write_prompt_file.h"
 
 namespace {
@@ -12,10 +15,22 @@ namespace {
 constexpr std::string_view kModule = "prompter";
 constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
+constexpr console::ProgramIdentity kPrompter{.name = "prompter",
+                                             .version = PAYSETUP_VERSION,
+                                             .synopsis = "[OPTION]",
+                                             .summary = prompter::kProgramSummary,
+                                             .epilogue = ""};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  // Before any file is opened: an answer to the command line writes no credit.txt.
+  const console::CommandLineOutcome commandLine = console::readCommandLine(
+      kPrompter, prompter::kCommandLineOptions, console::argumentsOf(argc, argv));
+  if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
+    return console::printAnswer(*answer, kPrompter.name);
+  }
   console::letOversizedWritesFail();
   try {
     console::LineFiles files{"."};

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "console/screen.h"
@@ -359,7 +360,14 @@ TEST_F(PaysetupFaults, SmallTerminalShowsANoticeThenTheWholeScreenWhenBigEnoughA
            "This terminal has 60 columns and 20 rows. The screen needs at least 80 columns "
            "and 25 rows: please enlarge the window.";
   })) << session.screenText();
-  EXPECT_TRUE(fullScreenAgain()) << session.screenText();
+  // Behind the notice Down would move the highlight unseen and Esc end the program.
+  const int bells = session.bellCount();
+  session.type(kDown);
+  session.type(kEsc);
+  EXPECT_TRUE(session.waitUntil([&] { return session.bellCount() == bells + 2; }))
+      << "a beep for each dropped key";
+  EXPECT_TRUE(fullScreenAgain()) << "nothing highlighted\n" << session.screenText();
+  EXPECT_TRUE(session.running());
 
   session.resize(1, 1);
   EXPECT_TRUE(session.waitUntil([&] { return session.cell(1, 1).glyph == U'T'; }))
@@ -423,6 +431,9 @@ std::string onPath(const std::string& program) {
   return {};
 }
 
+// LeakSanitizer cannot watch a traced process and would end it with status 1.
+const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS", "detect_leaks=0"};
+
 // strace makes a system call of the save fail or brings a signal at it, exactly there.
 std::string workingStrace() {
   const std::string strace = onPath("strace");
@@ -472,6 +483,7 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
                   "-e",         "trace=fsync,rename,renameat,renameat2",
                   "-e",         std::string("inject=") + save.injection,
                   PAYSETUP_PATH};
+  options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();

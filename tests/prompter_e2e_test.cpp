@@ -2,8 +2,10 @@
 // when credit.txt is read-only, which waits for a key only when a user is there to press one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <termios.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -111,6 +113,33 @@ TEST_F(PrompterEndToEnd, ReportsOnStandardErrorWithoutWaitingWhenInputIsNotATerm
                                std::regex(std::string("\n") + kReportPattern + "\n")))
       << session.standardError();
   EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
+  expectOldPromptFileUntouched();
+}
+
+TEST_F(PrompterEndToEnd, AStopAtTheKeyPromptHandsBackTheTerminalAndContinuingWaitsRawAgain) {
+  makeReadOnlyPromptFile();
+  TerminalSession session(prompter());
+  ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+  const auto rawBits = [&] {
+    return session.terminalSettings().c_lflag & static_cast<tcflag_t>(ECHO | ICANON);
+  };
+  ASSERT_TRUE(session.waitUntil([&] { return rawBits() == 0; }));
+
+  session.sendSignal(SIGTSTP);
+  ASSERT_TRUE(session.waitUntil([&] { return session.stopped(); }));
+  EXPECT_EQ(
+      testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
+      "")
+      << "the shell gets the terminal as it was";
+
+  session.sendSignal(SIGCONT);
+  EXPECT_TRUE(session.waitUntil([&] { return session.running() && rawBits() == 0; }));
+  session.type("x");
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.rowText(4), padded(kKeyPrompt)) << "the key is not echoed";
+  EXPECT_EQ(
+      testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
+      "");
   expectOldPromptFileUntouched();
 }
 

@@ -1,7 +1,5 @@
 #include "console/host_device.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -22,11 +20,14 @@
 
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
+#include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/terminal_input.h"
+#include "console/terminal_profile.h"
 
 namespace console {
 
@@ -94,6 +95,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
  protected:
+  // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
   HostDevice(RenderOptions options, Keyboard keyboard)
@@ -139,6 +141,17 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   void ringBells(int count) { screen_.ringBells(count); }
 
+  // Keys from index first on that arrived while the small-terminal notice showed are
+  // dropped with a beep each: nothing may act unseen.
+  void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
+    if (!screen_.showsSmallTerminalNotice() || keys.size() <= first) {
+      return;
+    }
+    const auto dropped = static_cast<int>(keys.size() - first);
+    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
+    ringBells(dropped);
+  }
+
  private:
   // Whether an ending signal means that nothing was saved.
   enum class EndingStatus { kSignal, kSaved };
@@ -182,26 +195,24 @@ class TerminalDevice final : public HostDevice {
  public:
   TerminalDevice(KeyDecoder::Charset charset, RenderOptions options,
                  std::chrono::milliseconds escapeDelay)
-      : HostDevice(options, Keyboard::kRaw),
-        decoder_(charset, KeyDecoder::EscapeMode::kTerminal),
-        escapeDelay_(escapeDelay) {}
+      : HostDevice(options, Keyboard::kRaw), input_(charset, escapeDelay) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     pollInput(0, keys);
-    expireEscapeIfDue(keys);
+    expireIfDue(keys);
   }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     const std::size_t before = keys.size();
     for (;;) {
-      expireEscapeIfDue(keys);
+      expireIfDue(keys);
       if (keys.size() > before) {
         return;
       }
       const bool late = deadline && Clock::now() >= *deadline;
       pollInput(late ? 0 : timeout(deadline), keys);
       if (late) {
-        expireEscapeIfDue(keys);
+        expireIfDue(keys);
         return;
       }
     }
@@ -211,8 +222,8 @@ class TerminalDevice final : public HostDevice {
   // Until the deadline or the end of the escape delay, whichever comes first.
   [[nodiscard]] int timeout(std::optional<Clock::time_point> deadline) const {
     int wait = deadline ? millisecondsUntil(*deadline) : -1;
-    if (escapeDue_) {
-      const int escape = millisecondsUntil(*escapeDue_);
+    if (const auto escapeDue = input_.deadline()) {
+      const int escape = millisecondsUntil(*escapeDue);
       wait = wait < 0 ? escape : std::min(wait, escape);
     }
     return wait;
@@ -239,12 +250,11 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
-      decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
-      ringBells(decoder_.takeRejectedCount());
-      escapeDue_.reset();
-      if (decoder_.pending()) {
-        escapeDue_ = SteadyClock::now() + escapeDelay_;
-      }
+      const std::size_t first = keys.size();
+      input_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)),
+                  SteadyClock::now(), keys);
+      ringBells(input_.takeRejectedCount());
+      dropKeysBehindNotice(keys, first);
       return;
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN) &&
@@ -254,17 +264,14 @@ class TerminalDevice final : public HostDevice {
     }
   }
 
-  void expireEscapeIfDue(std::deque<Key>& keys) {
-    if (escapeDue_ && SteadyClock::now() >= *escapeDue_) {
-      escapeDue_.reset();
-      decoder_.expire(keys);
-      ringBells(decoder_.takeRejectedCount());
-    }
+  void expireIfDue(std::deque<Key>& keys) {
+    const std::size_t first = keys.size();
+    input_.expireIfDue(SteadyClock::now(), keys);
+    ringBells(input_.takeRejectedCount());
+    dropKeysBehindNotice(keys, first);
   }
 
-  KeyDecoder decoder_;
-  std::chrono::milliseconds escapeDelay_;
-  std::optional<SteadyClock::time_point> escapeDue_;
+  TerminalInput input_;
 };
 
 // Keys from a file or pipe. They are typed only while the program waits, one key per
@@ -330,14 +337,13 @@ class StreamDevice final : public HostDevice {
   bool ended_ = false;
 };
 
-bool codesetIsCp437() {
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
-  return codeset == "IBM437" || codeset == "CP437";
+RenderOptions renderOptionsOf(const TerminalProfile& profile) {
+  RenderOptions options;
+  options.colors = profile.colors;
+  options.charset = profile.charset;
+  options.lines = profile.lines;
+  options.backColorErase = profile.backColorErase;
+  return options;
 }
 
 std::optional<std::string_view> environmentValue(const char* name) {
@@ -348,23 +354,20 @@ std::optional<std::string_view> environmentValue(const char* name) {
   return value;
 }
 
-bool environmentSays(const char* name, std::initializer_list<std::string_view> values) {
-  const char* value = std::getenv(name);
-  return value != nullptr &&
-         std::find(values.begin(), values.end(), std::string_view(value)) != values.end();
-}
-
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
-  const bool cp437 = codesetIsCp437();
-  const KeyDecoder::Charset charset =
-      cp437 ? KeyDecoder::Charset::kCp437 : KeyDecoder::Charset::kUtf8;
-  RenderOptions options;
-  options.truecolor = environmentSays("COLORTERM", {"truecolor", "24bit"});
-  options.cp437Bytes = cp437;
-  // GNU screen erases to its default colours unless tmux runs inside it.
-  options.backColorErase = std::getenv("STY") == nullptr || std::getenv("TMUX") != nullptr;
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
+                                              const TerminalRequests& requests) {
+  const TerminalSettings terminal = readTerminalSettings();
+  // Before anything reaches the terminal: it is left exactly as it was.
+  if (isatty(kOutput) == 1 && cannotAddressCursor(terminal)) {
+    throw ProgramExit{1, std::string(programName) +
+                             ": the terminal TERM=" + terminal.term.value_or("") +
+                             " cannot place the cursor; a full-screen terminal is needed"};
+  }
+  const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
+  const KeyDecoder::Charset charset = profile.charset;
+  const RenderOptions options = renderOptionsOf(profile);
   if (isatty(kInput) == 1) {
     return std::make_unique<TerminalDevice>(charset, options,
                                             escapeDelayFrom(environmentValue("ESCDELAY")));

@@ -134,7 +134,8 @@ void HostScreen::send(std::string_view bytes) {
         }
       }
     } else if (written == 0 || errno != EINTR) {
-      throw ProgramExit{errno == EPIPE ? kBrokenPipeStatus : kHangUpStatus, {}};
+      const bool readerGone = written < 0 && errno == EPIPE;
+      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
     }
   }
 }

@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "console/console_device.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
 namespace console {
 
-// A screen that can no longer be written to ends the program like a hang-up; one whose
-// reader has gone (a pipe closed) ends it as SIGPIPE would.
-inline constexpr int kHangUpStatus = 128 + SIGHUP;
+// A screen that can no longer be written to ends the program like a hang-up
+// (kHangUpStatus); one whose reader has gone (a pipe closed) ends it as SIGPIPE would.
 inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
 
 // What output waits on besides the screen: the signals, so that a screen that takes
@@ -52,6 +52,9 @@ class HostScreen {
   void resized();
   // The last bytes the program sends; a screen that is gone is no reason to fail.
   void leave() noexcept;
+  // While the notice of a terminal too small for the screen shows, the operator sees
+  // nothing that a key would act on.
+  [[nodiscard]] bool showsSmallTerminalNotice() const { return noticeShown_; }
 
  private:
   struct Size {

@@ -276,7 +276,7 @@ void writeAll(int descriptor, std::string& pending) {
 // place: a second name for the same file where the file system has them, a copy
 // where it has not.
 std::filesystem::path keepOldFile(const std::filesystem::path& target) {
-  const std::filesystem::path kept = temporaryFor(backupOf(target));
+  std::filesystem::path kept = temporaryFor(backupOf(target));
   unlink(kept.c_str());
   if (link(target.c_str(), kept.c_str()) == 0) {
     return kept;

@@ -1,14 +1,15 @@
 #include "console/plain_terminal.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <optional>
 #include <system_error>
 
+#include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 
 namespace console {
@@ -38,15 +39,49 @@ bool readSome() {
   return got > 0;
 }
 
-// Returns after a key, the end of the input, or one of the signals that end a
-// program, which signals reports by becoming readable.
-void readOneKey(int signals) {
-  std::array<pollfd, 2> fds{pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{signals, POLLIN, 0}};
-  if (pollRetrying(fds, 2, -1) <= 0 || (fds[1].revents & POLLIN) != 0 || !readSome()) {
-    return;
+// Acts on the signals that have come while the key is awaited; returns the ending one,
+// if any. A stop hands the terminal back as it was found until the program continues.
+std::optional<int> actOnSignals(SignalPipe& signals, TerminalMode& raw) {
+  for (const int signal : signals.take()) {
+    switch (signal) {
+      case SIGTSTP:
+        raw.restore();
+        signals.stopProcess();
+        raw.reapply();
+        break;
+      case SIGCONT:
+        raw.reapply();
+        break;
+      case SIGWINCH:
+        break;
+      default:
+        return signal;
+    }
   }
-  while (pollRetrying(fds, 1, kKeyBytesMilliseconds) > 0 && readSome()) {
+  return std::nullopt;
+}
+
+// Returns after a key, the end of the input, or with the signal that ends the program.
+std::optional<int> readOneKey(SignalPipe& signals, TerminalMode& raw) {
+  std::array<pollfd, 2> fds{pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{signals.fd(), POLLIN, 0}};
+  for (;;) {
+    if (pollRetrying(fds, 2, -1) <= 0) {
+      return std::nullopt;
+    }
+    if ((fds[1].revents & POLLIN) != 0) {
+      if (const std::optional<int> ending = actOnSignals(signals, raw)) {
+        return ending;
+      }
+    }
+    if (fds[0].revents != 0) {
+      break;
+    }
   }
+  if (readSome()) {
+    while (pollRetrying(fds, 1, kKeyBytesMilliseconds) > 0 && readSome()) {
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -55,27 +90,20 @@ bool standardStreamsAreTerminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-// The ending signals are held back while the terminal is raw and delivered once it
-// is restored, so that they end the program as usual without leaving it raw.
+// An ending signal ends the program as usual, once the terminal and the signals'
+// handling are as they were.
 void awaitKeyWithoutEcho() {
-  sigset_t endings;
-  sigemptyset(&endings);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
-    sigaddset(&endings, signal);
-  }
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &endings, &previous);
-  const int signals = signalfd(-1, &endings, SFD_CLOEXEC);
+  std::optional<int> ending;
   try {
-    const TerminalMode raw{STDIN_FILENO};
-    readOneKey(signals);
+    SignalPipe signals;
+    TerminalMode raw{STDIN_FILENO};
+    ending = readOneKey(signals, raw);
   } catch (const std::system_error&) {
     // A terminal whose mode cannot be set is not waited on: the report stands.
   }
-  if (signals >= 0) {
-    close(signals);
+  if (ending) {
+    raise(*ending);
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace console

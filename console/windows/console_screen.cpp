@@ -172,10 +172,10 @@ class ConsoleScreen final : public HostScreen {
   bool noticeShown_ = false;
 };
 
-// Standard output is a file or pipe: the renderer's bytes, UTF-8, as on POSIX.
+// Standard output is a file or pipe: the renderer's bytes, as on POSIX.
 class ByteScreen final : public HostScreen {
  public:
-  explicit ByteScreen(HANDLE output) : output_(output), renderer_(RenderOptions{}) {}
+  ByteScreen(HANDLE output, RenderOptions options) : output_(output), renderer_(options) {}
 
   void present(const Screen& screen, bool showCursor) override {
     const std::string bytes = renderer_.frame(screen, showCursor);
@@ -220,12 +220,12 @@ class ByteScreen final : public HostScreen {
 
 }  // namespace
 
-std::unique_ptr<HostScreen> openHostScreen(HANDLE output) {
+std::unique_ptr<HostScreen> openHostScreen(HANDLE output, RenderOptions bytes) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output, &info) != 0) {
     return std::make_unique<ConsoleScreen>(output, info);
   }
-  return std::make_unique<ByteScreen>(output);
+  return std::make_unique<ByteScreen>(output, bytes);
 }
 
 }  // namespace console::windows

@@ -17,6 +17,7 @@
 
 #include "console/key_decoder.h"
 #include "console/program_exit.h"
+#include "console/renderer.h"
 #include "console/windows/console_events.h"
 #include "console/windows/host_screen.h"
 #include "console/windows/key_event_translation.h"
@@ -89,11 +90,11 @@ class HostDevice : public ConsoleDevice {
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
  protected:
-  HostDevice(ConsoleEvents::Interrupt interrupt, bool interactive)
+  HostDevice(ConsoleEvents::Interrupt interrupt, bool interactive, RenderOptions bytes)
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
         interactive_(interactive),
         events_(interrupt, input_),
-        screen_(windows::openHostScreen(GetStdHandle(STD_OUTPUT_HANDLE))) {}
+        screen_(windows::openHostScreen(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {}
 
   void checkEnding() const {
     if (const int status = events_.endingStatus(); status != 0) {
@@ -134,8 +135,9 @@ class HostDevice : public ConsoleDevice {
 // ending.
 class ConsoleInputDevice final : public HostDevice {
  public:
-  ConsoleInputDevice()
-      : HostDevice(ConsoleEvents::Interrupt::kKey, isConsoleOutput()), savedMode_(inputMode()) {
+  explicit ConsoleInputDevice(RenderOptions bytes)
+      : HostDevice(ConsoleEvents::Interrupt::kKey, isConsoleOutput(), bytes),
+        savedMode_(inputMode()) {
     // Key and window events only: no line editing, echo or Ctrl+C processing, and
     // the mouse left to the console's own selection as it was.
     const DWORD kept = savedMode_ & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
@@ -216,8 +218,8 @@ class ConsoleInputDevice final : public HostDevice {
 // of the script.
 class StreamDevice final : public HostDevice {
  public:
-  explicit StreamDevice(std::string endMessage)
-      : HostDevice(ConsoleEvents::Interrupt::kEnding, false),
+  StreamDevice(RenderOptions bytes, std::string endMessage)
+      : HostDevice(ConsoleEvents::Interrupt::kEnding, false, bytes),
         decoder_(KeyDecoder::Charset::kUtf8, KeyDecoder::EscapeMode::kStream),
         endMessage_(std::move(endMessage)) {}
 
@@ -278,11 +280,18 @@ class StreamDevice final : public HostDevice {
 
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
+// The console shows every glyph and its own sixteen colours, so the requests, which
+// choose among a terminal's, apply only to the bytes sent to a file or pipe.
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
+                                              const TerminalRequests& requests) {
+  RenderOptions bytes;
+  bytes.charset = requests.charset.value_or(Charset::kUtf8);
+  bytes.colors = requests.colors.value_or(ColorMode::k16);
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
-    return std::make_unique<ConsoleInputDevice>();
+    return std::make_unique<ConsoleInputDevice>(bytes);
   }
   return std::make_unique<StreamDevice>(
+      bytes,
       std::string(programName) + ": input ended before the run was finished; nothing was saved");
 }
 

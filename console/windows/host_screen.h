@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "console/renderer.h"
 #include "console/screen.h"
 
 namespace console::windows {
@@ -32,6 +33,6 @@ class HostScreen {
 };
 
 // The console of the handle, or the bytes into a file or pipe.
-[[nodiscard]] std::unique_ptr<HostScreen> openHostScreen(HANDLE output);
+[[nodiscard]] std::unique_ptr<HostScreen> openHostScreen(HANDLE output, RenderOptions bytes);
 
 }  // namespace console::windows

@@ -40,13 +40,22 @@ constexpr std::array<std::uint32_t, 16> kVgaPalette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
+// Console colour n as the 256-colour palette's cube or grey index nearest its VGA value.
+constexpr std::array<int, 16> kPaletteIndices = {16,  19, 34, 37, 124, 127, 130, 248,
+                                                 240, 63, 83, 87, 203, 207, 227, 231};
+
 int consoleColour(const VTermColor& colour) {
   if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) {
     return kDefaultColour;
   }
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
-    return colour.indexed.idx < kAnsiToConsole.size() ? kAnsiToConsole[colour.indexed.idx]
-                                                      : kOtherColour;
+    if (colour.indexed.idx < kAnsiToConsole.size()) {
+      return kAnsiToConsole[colour.indexed.idx];
+    }
+    const auto* match =
+        std::find(kPaletteIndices.begin(), kPaletteIndices.end(), int{colour.indexed.idx});
+    return match == kPaletteIndices.end() ? kOtherColour
+                                          : static_cast<int>(match - kPaletteIndices.begin());
   }
   const std::uint32_t rgb = (std::uint32_t{colour.rgb.red} << 16) |
                             (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
@@ -368,6 +377,7 @@ class TerminalSession::Impl {
   [[nodiscard]] pid_t pid() const { return programPid_; }
   [[nodiscard]] const termios& initialSettings() const { return initialSettings_; }
   [[nodiscard]] std::size_t bytesReceived() const { return bytesReceived_; }
+  [[nodiscard]] const std::string& received() const { return received_; }
   [[nodiscard]] const std::string& standardError() const { return standardError_; }
   [[nodiscard]] int bellCount() const { return bellCount_; }
 
@@ -401,6 +411,7 @@ class TerminalSession::Impl {
   bool cursorVisible_ = true;
   int bellCount_ = 0;
   std::size_t bytesReceived_ = 0;
+  std::string received_;
   std::string standardError_;
   std::string pendingEvents_;
 };
@@ -580,6 +591,7 @@ void TerminalSession::Impl::readTerminal() {
     const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
     if (got > 0) {
       bytesReceived_ += static_cast<std::size_t>(got);
+      received_.append(buffer.data(), static_cast<std::size_t>(got));
       vterm_input_write(vterm_.get(), buffer.data(), static_cast<std::size_t>(got));
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -715,6 +727,11 @@ CellView TerminalSession::Impl::cell(int row, int column) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
   CellView view{cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]),
                 consoleColour(cell.fg), consoleColour(cell.bg)};
+  // An eight-colour terminal shows a bold glyph in the bright form of its colour.
+  const bool boldBase = VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx < 8;
+  if (cell.attrs.bold != 0 && boldBase) {
+    view.foreground += 8;
+  }
   if (cell.attrs.reverse != 0) {
     std::swap(view.foreground, view.background);
   }
@@ -820,6 +837,10 @@ termios TerminalSession::terminalSettings() const {
 termios TerminalSession::initialSettings() const {
   return impl_->initialSettings();
 }
+std::string TerminalSession::received() const {
+  return impl_->received();
+}
+
 std::size_t TerminalSession::bytesReceived() const {
   return impl_->bytesReceived();
 }

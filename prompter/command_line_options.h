@@ -1,0 +1,21 @@
+// prompter's command line: the options it takes, one row each, and its help text.
+#pragma once
+
+#include <array>
+
+#include "console/command_line.h"
+
+namespace prompter {
+
+inline constexpr std::array kCommandLineOptions = {
+    console::OptionSpec{
+        .longName = "help", .shortName = 'h', .description = "show this help and exit"},
+    console::OptionSpec{
+        .longName = "version", .shortName = 'V', .description = "show the version and exit"},
+};
+
+inline constexpr std::string_view kProgramSummary =
+    "Write the order door's 26 prompt lines to credit.txt in the current directory,\n"
+    "replacing any credit.txt there. Prints nothing when it succeeds.";
+
+}  // namespace prompter

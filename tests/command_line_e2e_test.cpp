@@ -1,0 +1,94 @@
+// The real programs asked for help or given a bad argument on a terminal: they answer
+// and end, leaving the file they would write, and the terminal, exactly as they were.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temporary_directory.h"
+#include "tests/support/terminal_expectations.h"
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TerminalSession;
+
+// Not what either program would write, so that any write shows.
+const std::string kOldContents = "An older file\r\nkept as it was\r\n";
+
+struct Program {
+  const char* path;
+  const char* writes;
+};
+
+const Program kPaysetup{PAYSETUP_PATH, "credit.cnf"};
+const Program kPrompter{PROMPTER_PATH, "credit.txt"};
+
+struct Case {
+  Program program;
+  std::vector<std::string> arguments;
+  int status;
+  std::string shownText;  // on the screen (help) or in standard error (usage error)
+};
+
+void PrintTo(const Case& test, std::ostream* out) {
+  *out << fs::path(test.program.path).filename().string();
+  for (const std::string& argument : test.arguments) {
+    *out << " " << argument;
+  }
+}
+
+class CommandLineEndToEnd : public ::testing::TestWithParam<Case> {
+ protected:
+  [[nodiscard]] fs::path writtenFile() const {
+    return directory_.path() / GetParam().program.writes;
+  }
+
+  testing_support::TemporaryDirectory directory_{"command-line-e2e"};
+};
+
+TEST_P(CommandLineEndToEnd, AnswersAndLeavesTheFileAndTerminalAsTheyWere) {
+  std::ofstream(writtenFile(), std::ios::binary) << kOldContents;
+  TerminalSession::Options options;
+  options.argv = {GetParam().program.path};
+  options.argv.insert(options.argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  options.workingDirectory = directory_.path();
+  options.captureStandardError = true;
+  TerminalSession session(options);
+
+  ASSERT_EQ(session.waitForExit(), GetParam().status) << session.screenText();
+  if (GetParam().status == 0) {
+    EXPECT_NE(session.screenText().find(GetParam().shownText), std::string::npos)
+        << session.screenText();
+    EXPECT_EQ(session.standardError(), "");
+  } else {
+    EXPECT_EQ(session.standardError(), GetParam().shownText);
+    EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
+  }
+  EXPECT_EQ(testing_support::fileContents(writtenFile()), kOldContents);
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator{}), 1);
+  testing_support::expectTerminalRestored(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CommandLineEndToEnd,
+    ::testing::Values(Case{kPaysetup, {"--help"}, 0, "Usage: paysetup [OPTION]"},
+                      Case{kPaysetup, {"-V"}, 0, "paysetup " PAYSETUP_VERSION},
+                      Case{kPaysetup,
+                           {"--frobnicate"},
+                           2,
+                           "paysetup: unrecognized option '--frobnicate'\n"
+                           "Try 'paysetup --help' for more information.\n"},
+                      Case{kPrompter, {"-h"}, 0, "Usage: prompter [OPTION]"},
+                      Case{kPrompter,
+                           {"credit.txt"},
+                           2,
+                           "prompter: unexpected operand 'credit.txt'\n"
+                           "Try 'prompter --help' for more information.\n"}));
+
+}  // namespace
