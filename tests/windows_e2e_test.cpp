@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -172,6 +173,54 @@ TEST_F(WindowsProgramsUnderWine, PaysetupShowsTheSameMainScreenAndSavesTheSameFi
   ASSERT_TRUE(saved) << "paysetup.exe wrote no credit.cnf";
   EXPECT_EQ(*saved, testing_support::fileContents(linuxDoor() / "credit.cnf"));
   EXPECT_TRUE(saved->starts_with("John Smith\r\n"));
+}
+
+struct ScriptedRun {
+  int exitStatus = TerminalSession::kStillRunning;
+  std::string standardError;
+  std::optional<std::string> saved;
+};
+
+// Windows' standard error, a text stream, ends its lines with CR LF.
+std::string withCrLf(const std::string& text) {
+  std::string converted;
+  for (const char c : text) {
+    converted += c == '\n' ? "\r\n" : std::string(1, c);
+  }
+  return converted;
+}
+
+// Keys from a file, the screen on the terminal.
+ScriptedRun runScript(TerminalSession::Options options, const fs::path& script) {
+  options.standardInputFile = script;
+  options.captureStandardError = true;
+  TerminalSession session(options);
+  ScriptedRun run;
+  run.exitStatus =
+      session.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout));
+  run.standardError = session.standardError();
+  run.saved = testing_support::fileContents(options.workingDirectory / "credit.cnf");
+  return run;
+}
+
+TEST_F(WindowsProgramsUnderWine, PaysetupTakesKeysFromAFileAsOnLinux) {
+  struct Script {
+    std::string keys;
+    int exitStatus;
+  };
+  for (const Script& script :
+       {Script{"OK\r" + std::string(kDown) + "\rJohn Smith\r" + std::string(kUp) + "\r", 0},
+        Script{"OK\r" + std::string(kDown) + "\rJohn", 1}}) {
+    SCOPED_TRACE(script.keys);
+    const fs::path keys = linuxDoor().parent_path() / "keys";
+    std::ofstream(keys, std::ios::binary) << script.keys;
+    const ScriptedRun linux = runScript(natively(PAYSETUP_PATH, linuxDoor()), keys);
+    const ScriptedRun windows = runScript(underWine(WINDOWS_PAYSETUP_PATH, windowsDoor()), keys);
+    EXPECT_EQ(linux.exitStatus, script.exitStatus);
+    EXPECT_EQ(windows.exitStatus, script.exitStatus);
+    EXPECT_EQ(windows.standardError, withCrLf(linux.standardError));
+    EXPECT_EQ(windows.saved, linux.saved);
+  }
 }
 
 TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {

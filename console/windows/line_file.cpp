@@ -103,13 +103,13 @@ bool checkReplaceable(const std::filesystem::path& target) {
 }
 
 HANDLE handleOf(int descriptor) {
-  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));  // NOLINT(*-reinterpret-cast)
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime keeps a handle as a number
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
 
 // The file's handle as a C runtime descriptor, which owns it from now on.
 int descriptorOf(HANDLE handle) {
-  const int descriptor =
-      _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);  // NOLINT
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     CloseHandle(handle);
     throw SystemError{error_code::kTooManyOpenFiles, FileStage::kCreating};
