@@ -28,6 +28,8 @@ using testing_support::hostkey::kUp;
 
 constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue";
 constexpr std::string_view kCountLine = "Menu Options Added So Far :";
+constexpr std::string_view kFirstQuestion = "Which Keyboard Key Will Choose This Option ?";
+constexpr int kAnswerRow = 5;
 constexpr int kItem1Row = 4;
 constexpr int kMarkerColumn = 37;
 constexpr int kLabelColumn = 4;
@@ -175,6 +177,26 @@ TEST_F(WindowsProgramsUnderWine, PaysetupShowsTheSameMainScreenAndSavesTheSameFi
   EXPECT_TRUE(saved->starts_with("John Smith\r\n"));
 }
 
+struct BreakRun {
+  int exitStatus = TerminalSession::kStillRunning;
+  std::string answerRow;
+};
+
+// OK, item 15 (Up twice from nothing highlighted), and Ctrl+C at the first question.
+BreakRun breakOffTheOptionDialogue(TerminalSession& session) {
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  EXPECT_TRUE(session.waitForText(kStartPrompt, timeout)) << session.screenText();
+  session.type("OK\r");
+  EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
+  session.type(std::string(kUp) + std::string(kUp) + std::string(kEnter));
+  EXPECT_TRUE(session.waitForText(kFirstQuestion, timeout)) << session.screenText();
+  session.type("\x03");
+  BreakRun run;
+  run.exitStatus = session.waitForExit(timeout);
+  run.answerRow = session.rowText(kAnswerRow);
+  return run;
+}
+
 struct ScriptedRun {
   int exitStatus = TerminalSession::kStillRunning;
   std::string standardError;
@@ -221,6 +243,26 @@ TEST_F(WindowsProgramsUnderWine, PaysetupTakesKeysFromAFileAsOnLinux) {
     EXPECT_EQ(windows.standardError, withCrLf(linux.standardError));
     EXPECT_EQ(windows.saved, linux.saved);
   }
+}
+
+// Wine's console on a terminal raises Ctrl+C as a console event even with processed
+// input off; paysetup.exe takes it as the key, as a Windows console gives it.
+TEST_F(WindowsProgramsUnderWine, PaysetupBreaksOffTheOptionDialogueOnCtrlC) {
+  BreakRun linux;
+  {
+    TerminalSession session(natively(PAYSETUP_PATH, linuxDoor()));
+    linux = breakOffTheOptionDialogue(session);
+  }
+  BreakRun windows;
+  {
+    TerminalSession session(underWine(WINDOWS_PAYSETUP_PATH, windowsDoor()));
+    windows = breakOffTheOptionDialogue(session);
+  }
+  EXPECT_EQ(linux.exitStatus, 0);
+  EXPECT_EQ(windows.exitStatus, 0);
+  EXPECT_TRUE(linux.answerRow.find("*Break*") != std::string::npos) << linux.answerRow;
+  EXPECT_EQ(windows.answerRow, linux.answerRow);
+  EXPECT_FALSE(fs::exists(windowsDoor() / "credit.cnf"));
 }
 
 TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {

@@ -74,6 +74,8 @@ class ConsoleScreen final : public HostScreen {
     }
   }
 
+  [[nodiscard]] bool showsSmallWindowNotice() const override { return noticeShown_; }
+
   // The last frame stays; the cursor goes to row 25, column 1, below what matters.
   void leave() noexcept override {
     SetConsoleTextAttribute(output_, saved_.attributes);

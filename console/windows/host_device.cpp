@@ -117,6 +117,7 @@ class HostDevice : public ConsoleDevice {
 
   void ringBells(int count) { screen_->ringBells(count); }
   void resized() { screen_->resized(); }
+  [[nodiscard]] bool showsSmallWindowNotice() const { return screen_->showsSmallWindowNotice(); }
 
   [[nodiscard]] HANDLE input() const { return input_; }
 
@@ -202,12 +203,20 @@ class ConsoleInputDevice final : public HostDevice {
     }
     const windows::KeyEvent event = keyEventOf(record.Event.KeyEvent);
     const windows::TranslatedKey translated = windows::translateKeyEvent(event);
+    const int count = std::max<int>(event.repeatCount, 1);
     if (translated.rejected) {
       ringBells(1);
     }
-    if (translated.key) {
-      keys.insert(keys.end(), std::max<std::uint16_t>(event.repeatCount, 1), *translated.key);
+    if (!translated.key) {
+      return;
     }
+    // Keys typed while the small-window notice shows are dropped with a beep each:
+    // nothing may act unseen.
+    if (showsSmallWindowNotice()) {
+      ringBells(count);
+      return;
+    }
+    keys.insert(keys.end(), static_cast<std::size_t>(count), *translated.key);
   }
 
   DWORD savedMode_;

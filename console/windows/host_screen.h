@@ -27,6 +27,9 @@ class HostScreen {
   virtual void ringBells(int count) = 0;
   // The console window changed its size.
   virtual void resized() {}
+  // While the notice of a window too small for the screen shows, the operator sees
+  // nothing of the program.
+  [[nodiscard]] virtual bool showsSmallWindowNotice() const { return false; }
   // The last thing the program does to the screen: the last frame stays, the
   // console as it was found. Never throws.
   virtual void leave() noexcept = 0;
