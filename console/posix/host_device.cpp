@@ -27,6 +27,7 @@
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/screen_presenter.h"
 #include "console/terminal_input.h"
 
 namespace console {
@@ -54,16 +55,16 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
-  ~HostDevice() override { screen_.leave(); }
+  ~HostDevice() override { presenter_.leave(); }
 
   void present(const Screen& screen, bool showCursor) override {
     handleSignals();
-    screen_.present(screen, showCursor);
+    presenter_.present(screen, showCursor);
   }
 
   void ringBell() override {
     handleSignals();
-    screen_.ringBells(1);
+    presenter_.ringBells(1);
   }
 
   // An ending that came while the file was written cancels the save; one that comes
@@ -100,7 +101,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   HostDevice(RenderOptions options, Keyboard keyboard)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
-        screen_(options, isatty(kOutput) == 1, *this) {
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
+        presenter_(options, screen_) {
     if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
@@ -133,13 +135,14 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
       if (mode_) {
         mode_->reapply();
       }
-      screen_.repaint();
+      screen_.stopBlocking();
+      presenter_.repaint();
     } else if (resize) {
-      screen_.resized();
+      presenter_.resized();
     }
   }
 
-  void ringBells(int count) { screen_.ringBells(count); }
+  void ringBells(int count) { presenter_.ringBells(count); }
 
  private:
   // Whether an ending signal means that nothing was saved.
@@ -162,7 +165,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void suspend() {
-    screen_.suspend();
+    presenter_.suspend();
+    screen_.blockAgain();
     if (mode_) {
       mode_->restore();
     }
@@ -176,6 +180,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
   HostScreen screen_;
+  ScreenPresenter presenter_;
 };
 
 // The operator at a terminal: keys as they arrive, an ESC told from the start of a
