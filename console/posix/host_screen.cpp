@@ -66,7 +66,8 @@ std::size_t HostScreen::write(std::string_view bytes) {
         return sent;
       }
     } else if (written == 0 || errno != EINTR) {
-      throw ProgramExit{errno == EPIPE ? kBrokenPipeStatus : kHangUpStatus, {}};
+      const bool readerGone = written < 0 && errno == EPIPE;
+      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
     }
   }
   return sent;
