@@ -64,7 +64,8 @@ class Renderer {
   void moveTo(std::string& out, const Screen& screen, Place target);
   void usePen(std::string& out, const Cell& cell);
   void placeCursor(std::string& out, const Screen& screen);
-  void setCursorVisible(std::string& out, bool visible);
+  enum class CursorVisibility { kHidden, kShown };
+  void setCursorVisibility(std::string& out, CursorVisibility visibility);
 
   // The unchanged cells first..last of a row as they are written again, when the
   // colours in force fit them all.

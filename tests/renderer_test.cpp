@@ -191,9 +191,9 @@ struct Mode {
   RenderOptions options;
 };
 const std::array<Mode, 3> kModes = {{
-    {"16 colours", RenderOptions{false, false, true}},
-    {"truecolor", RenderOptions{true, false, true}},
-    {"no back-colour erase", RenderOptions{false, false, false}},
+    {"16 colours", RenderOptions{}},
+    {"truecolor", RenderOptions{.truecolor = true}},
+    {"no back-colour erase", RenderOptions{.backColorErase = false}},
 }};
 
 // Changes a screen the way programs do: texts, boxes, clears, scrolls, blank tails.
@@ -325,7 +325,7 @@ TEST(RendererTest, ConsoleColoursMapToAnsiOrToTheVgaPalette) {
     screen.putGlyph('#');
   }
   for (const bool truecolor : {false, true}) {
-    Renderer renderer(RenderOptions{truecolor, false, true});
+    Renderer renderer(RenderOptions{.truecolor = truecolor});
     EmulatedTerminal terminal;
     terminal.feed(renderer.frame(screen, false));
     for (int color = 0; color < 16; ++color) {
@@ -374,7 +374,7 @@ TEST(RendererTest, GlyphsGoOutAsUtf8OrAsCodePage437Bytes) {
     screen.putGlyph(c.code);
     screen.putGlyph(']');
     for (const bool cp437 : {false, true}) {
-      Renderer renderer(RenderOptions{false, cp437, true});
+      Renderer renderer(RenderOptions{.cp437Bytes = cp437});
       const std::string want = "[" + std::string(cp437 ? c.cp437 : c.utf8) + "]";
       EXPECT_NE(renderer.frame(screen, false).find(want), std::string::npos)
           << "code " << int{c.code} << (cp437 ? " as a byte" : " in UTF-8");
@@ -387,7 +387,7 @@ TEST(RendererTest, CodePage437BytesNeverIncludeControlCodes) {
   for (int code = 0; code < 256; ++code) {
     screen.putGlyph(static_cast<unsigned char>(code));
   }
-  Renderer renderer(RenderOptions{false, true, true});
+  Renderer renderer(RenderOptions{.cp437Bytes = true});
   const std::string text = std::regex_replace(renderer.frame(screen, false),
                                               std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r\n"), "");
   for (const char byte : text) {
