@@ -60,11 +60,13 @@ inline constexpr unsigned char kShiftTab = 15;
 
 // Character codes the console services act on.
 namespace code {
+inline constexpr unsigned char kNul = 0;
 inline constexpr unsigned char kCtrlC = 3;
 inline constexpr unsigned char kBell = 7;
 inline constexpr unsigned char kBackspace = 8;
 inline constexpr unsigned char kTab = 9;
 inline constexpr unsigned char kEnter = 13;
+inline constexpr unsigned char kEndOfFile = 26;  // Ctrl+Z, which ends a DOS text file
 inline constexpr unsigned char kEsc = 27;
 }  // namespace code
 

@@ -10,10 +10,14 @@ namespace {
 // follows the text upwards when typing past row 24 scrolls the window.
 class LineEditor {
  public:
-  explicit LineEditor(Console& console)
+  LineEditor(Console& console, std::string_view offered)
       : console_(console),
         start_(console.screen().cursor()),
-        scrollsAtStart_(console.screen().scrollCount()) {}
+        scrollsAtStart_(console.screen().scrollCount()),
+        text_(offered),
+        insertionPoint_(text_.size()) {
+    redrawFrom(0);
+  }
 
   std::string read();
 
@@ -30,7 +34,7 @@ class LineEditor {
   Position start_;
   std::uint64_t scrollsAtStart_;
   std::string text_;
-  std::size_t insertionPoint_ = 0;
+  std::size_t insertionPoint_;
   std::size_t shownLength_ = 0;
   bool insertMode_ = false;
   bool finished_ = false;
@@ -94,6 +98,10 @@ void LineEditor::handleCharacter(unsigned char code) {
         erase(insertionPoint_);
       }
       break;
+    case code::kNul:
+    case code::kEndOfFile:
+      console_.beep();
+      break;
     case code::kEsc:
       text_.clear();
       insertionPoint_ = 0;
@@ -153,9 +161,9 @@ void LineEditor::placeCursorAt(std::size_t index) {
 
 }  // namespace
 
-std::string lineInput(Console& console, std::string_view prompt) {
+std::string lineInput(Console& console, std::string_view prompt, std::string_view offered) {
   console.printText(prompt, LineEnd::kNo);
-  return LineEditor(console).read();
+  return LineEditor(console, offered).read();
 }
 
 }  // namespace console

@@ -14,6 +14,8 @@ inline constexpr std::size_t kLineInputLimit = 255;
 // Left, Right, Home and End move, Backspace and Del delete, Esc erases the line; a
 // character beyond 255 beeps. Returns the line and writes a line end after it.
 // Ctrl+C writes "*Break*" after the typed characters and ends the program (status 0).
-std::string lineInput(Console& console, std::string_view prompt);
+// The characters 0 and 26 beep: a DOS reader takes 26 as the end of a file. An offered
+// text stands after the prompt as if typed, the cursor after it.
+std::string lineInput(Console& console, std::string_view prompt, std::string_view offered = {});
 
 }  // namespace console

@@ -7,6 +7,7 @@
 
 #include "console/line_input.h"
 #include "editor/main_screen.h"
+#include "editor/setting_editors.h"
 
 namespace editor {
 
@@ -14,22 +15,17 @@ namespace {
 
 using console::LineEnd;
 
-struct Question {
-  std::string_view text;
-  std::string MenuOption::*answer;
+// In the order of answersInFileOrder.
+constexpr std::array<std::string_view, 5> kQuestions = {
+    "Which Keyboard Key Will Choose This Option ? ",
+    "What is the FULL path and FILENAME of This options Display Screen ? ",
+    "What Security Level Will be Given to This Menu Option ?",
+    "What is the Length (In Days), Of this Option?",
+    "What is the cost of this option (No $ signs)",
 };
 
-constexpr std::array<Question, 5> kQuestions = {{
-    {"Which Keyboard Key Will Choose This Option ? ", &MenuOption::key},
-    {"What is the FULL path and FILENAME of This options Display Screen ? ",
-     &MenuOption::screenPath},
-    {"What Security Level Will be Given to This Menu Option ?", &MenuOption::securityLevel},
-    {"What is the Length (In Days), Of this Option?", &MenuOption::lengthDays},
-    {"What is the cost of this option (No $ signs)", &MenuOption::cost},
-}};
-
-// Every entry counts, refused ones too; the count is held at its top rather than
-// wrapping round into the range of real options.
+// Every entry from the main menu counts, refused ones too; the count is held at its
+// top rather than wrapping round into the range of real options.
 void countEntry(ConfigRecord& record) {
   if (record.menuOptionCount < std::numeric_limits<std::int16_t>::max()) {
     ++record.menuOptionCount;
@@ -39,16 +35,19 @@ void countEntry(ConfigRecord& record) {
   }
 }
 
-void returnToMainScreen(console::Console& console, const ConfigRecord& record) {
-  console.setColor(console::kLightGrey, console::kBlack);
-  console.clearScreen();
-  drawMainScreen(console, record.menuCountText);
+void showHeading(console::Console& console, int number) {
+  console.locate(2, 3);
+  console.printText("Menu Option #: ", LineEnd::kNo);
+  console.printInteger(number, LineEnd::kYes);
+  console.printText("", LineEnd::kYes);
 }
 
-void askQuestions(console::Console& console, MenuOption& option) {
-  for (const Question& question : kQuestions) {
-    console.printText(question.text, LineEnd::kYes);
-    option.*question.answer = console::lineInput(console, ":> ");
+void askQuestions(console::Console& console, MenuOption& option, const MenuOption& offered) {
+  const auto answers = answersInFileOrder(option);
+  const auto offeredAnswers = answersInFileOrder(offered);
+  for (std::size_t i = 0; i < kQuestions.size(); ++i) {
+    console.printText(kQuestions[i], LineEnd::kYes);
+    *answers[i] = console::lineInput(console, ":> ", *offeredAnswers[i]);
     console.printText("", LineEnd::kYes);
   }
 }
@@ -59,29 +58,44 @@ bool rejected(const std::string& answer) {
 
 }  // namespace
 
-void addMenuOption(console::Console& console, ConfigRecord& record) {
-  for (;;) {
-    console.setColor(console::kBlue, console::kBlack);
-    console.clearScreen();
-    drawBackdrop(console);
-    countEntry(record);
-    if (record.menuOptionCount > kMaxMenuOptions) {
-      console.beep();
-      returnToMainScreen(console, record);
-      return;
-    }
-    console.locate(2, 3);
-    console.printText("Menu Option #: ", LineEnd::kNo);
-    console.printInteger(record.menuOptionCount, LineEnd::kYes);
-    console.printText("", LineEnd::kYes);
-    askQuestions(console, record.menuOptions[static_cast<std::size_t>(record.menuOptionCount)]);
-    const std::string confirmation =
-        console::lineInput(console, "Are These Options Correct (Y/n)? ");
-    if (!rejected(confirmation)) {
-      returnToMainScreen(console, record);
-      return;
-    }
+void paintDialogueBackdrop(console::Console& console) {
+  console.setColor(console::kBlue, console::kBlack);
+  console.clearScreen();
+  drawBackdrop(console);
+}
+
+void returnToMainScreen(console::Console& console, const ConfigRecord& record, Opening opening) {
+  console.setColor(console::kLightGrey, console::kBlack);
+  console.clearScreen();
+  drawMainScreen(console, record.menuCountText);
+  if (opening == Opening::kExistingFile) {
+    showSettingValues(console, record);
   }
+}
+
+void askOption(console::Console& console, int number, MenuOption& option) {
+  const MenuOption before = option;
+  for (;;) {
+    showHeading(console, number);
+    askQuestions(console, option, before);
+    if (!rejected(console::lineInput(console, "Are These Options Correct (Y/n)? "))) {
+      return;
+    }
+    paintDialogueBackdrop(console);
+  }
+}
+
+void addMenuOption(console::Console& console, ConfigRecord& record, Opening opening) {
+  paintDialogueBackdrop(console);
+  countEntry(record);
+  if (record.menuOptionCount > kMaxMenuOptions) {
+    console.beep();
+  } else {
+    MenuOption& slot = record.menuOptions[static_cast<std::size_t>(record.menuOptionCount)];
+    slot = MenuOption{};
+    askOption(console, record.menuOptionCount, slot);
+  }
+  returnToMainScreen(console, record, opening);
 }
 
 }  // namespace editor

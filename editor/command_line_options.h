@@ -2,12 +2,19 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "console/command_line.h"
 
 namespace editor {
 
 inline constexpr std::array kCommandLineOptions = {
+    console::OptionSpec{.longName = "check",
+                        .operand = console::OptionOperand::kOptional,
+                        .operandName = "FILE",
+                        .description = "report the problems of FILE (credit.cnf) and exit"},
+    console::OptionSpec{.longName = "edit", .description = "open credit.cnf to change it"},
     console::OptionSpec{
         .longName = "help", .shortName = 'h', .description = "show this help and exit"},
     console::OptionSpec{
@@ -19,7 +26,15 @@ inline constexpr std::string_view kProgramSummary =
     "write them to credit.cnf in the current directory.";
 
 inline constexpr std::string_view kProgramEpilogue =
-    "With no option, paysetup starts the editor. Keys may also come from a file or\n"
-    "pipe: paysetup < keys";
+    "With no option, paysetup starts the editor on a brand-new file. --check prints\n"
+    "each problem as FILE:LINE: error|warning: ... and exits 0 without errors, 1 with\n"
+    "errors or an unreadable file. --edit refuses a file with errors, printing them.\n"
+    "Keys may also come from a file or pipe: paysetup < keys";
+
+// A usage error that the option table cannot see, answered as the parser answers one.
+inline console::CommandLineAnswer usageError(std::string_view message) {
+  return {console::kUsageExitStatus, "",
+          "paysetup: " + std::string(message) + "\nTry 'paysetup --help' for more information.\n"};
+}
 
 }  // namespace editor

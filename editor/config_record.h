@@ -2,13 +2,20 @@
 // and lives only in memory until it is saved.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace editor {
 
 inline constexpr int kMaxMenuOptions = 10;
+
+// How a run's record began: empty for a brand-new file, or read from the existing
+// credit.cnf (--edit), whose values the fields and the option dialogue then offer.
+enum class Opening { kBrandNew, kExistingFile };
 
 // One purchasable option of the order door, as the operator answered its questions.
 struct MenuOption {
@@ -17,6 +24,8 @@ struct MenuOption {
   std::string securityLevel;
   std::string lengthDays;
   std::string cost;
+
+  bool operator==(const MenuOption&) const = default;
 };
 
 struct ConfigRecord {
@@ -44,18 +53,36 @@ struct ConfigRecord {
   std::int16_t menuOptionCount = 0;
   // "1" to "10", shown on the main screen.
   std::string menuCountText;
+
+  bool operator==(const ConfigRecord&) const = default;
 };
 
-// The settings as they are written, line 1 to 16.
-inline std::array<const std::string*, 16> settingsInFileOrder(const ConfigRecord& r) {
-  return {&r.sysopName,         &r.bbsName,
-          &r.welcomeScreenPath, &r.menuScreenPath,
-          &r.sysopInvoiceDir,   &r.downloadInvoiceDir,
-          &r.feeDisplayLine,    &r.processingFee,
-          &r.feeDivisor,        &r.taxDisplayLine,
-          &r.stateTaxAmount,    &r.taxDivisor,
-          &r.stateCode,         &r.letCallerDownload,
-          &r.chargeStateTax,    &r.allowImmediateUpgrade};
+// The settings as they are written, line 1 to 16: pointers into the record, const
+// when the record is.
+template <typename Record>
+requires std::same_as<std::remove_const_t<Record>, ConfigRecord>
+auto settingsInFileOrder(Record& r) {
+  return std::array{&r.sysopName,         &r.bbsName,
+                    &r.welcomeScreenPath, &r.menuScreenPath,
+                    &r.sysopInvoiceDir,   &r.downloadInvoiceDir,
+                    &r.feeDisplayLine,    &r.processingFee,
+                    &r.feeDivisor,        &r.taxDisplayLine,
+                    &r.stateTaxAmount,    &r.taxDivisor,
+                    &r.stateCode,         &r.letCallerDownload,
+                    &r.chargeStateTax,    &r.allowImmediateUpgrade};
+}
+
+// An option's answers in the order of its record in the file, which is also the order
+// in which the dialogue asks for them.
+template <typename Option>
+requires std::same_as<std::remove_const_t<Option>, MenuOption>
+auto answersInFileOrder(Option& o) {
+  return std::array{&o.key, &o.screenPath, &o.securityLevel, &o.lengthDays, &o.cost};
+}
+
+// The options a saved file holds: 1 to this; refused entries count above ten.
+inline int optionsTaken(const ConfigRecord& r) {
+  return r.menuOptionCount < 0 ? 0 : std::min<int>(r.menuOptionCount, kMaxMenuOptions);
 }
 
 }  // namespace editor

@@ -7,6 +7,7 @@
 #include "editor/main_screen.h"
 #include "editor/save_config.h"
 #include "editor/setting_editors.h"
+#include "editor/work_on_options.h"
 
 namespace editor {
 
@@ -65,9 +66,18 @@ Key upperCase(Key key) {
   return console::characterKey(upperCase(key.character()));
 }
 
+void workOnOptions(console::Console& console, ConfigRecord& record, Opening opening) {
+  if (opening == Opening::kExistingFile) {
+    workOnMenuOptions(console, record);
+  } else {
+    addMenuOption(console, record, opening);
+  }
+}
+
 }  // namespace
 
-MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files) {
+MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files,
+                      Opening opening) {
   int selection = 0;
   for (;;) {
     paintLabel(console, selection, console::kLightGrey);
@@ -80,9 +90,9 @@ MenuExit editSettings(console::Console& console, ConfigRecord& record, console::
     if (key == kKeyEnter) {
       console.setColor(console::kBrightWhite, console::kMagenta);
       if (selection >= kFirstSettingItem && selection <= kLastSettingItem) {
-        editSetting(selection, console, record);
+        editSetting(selection, console, record, opening);
       } else if (selection == kAddMenuOptionsItem) {
-        addMenuOption(console, record);
+        workOnOptions(console, record, opening);
       } else if (selection == kSaveItem) {
         saveConfig(record, files);
         return MenuExit::kSaved;

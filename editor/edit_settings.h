@@ -10,7 +10,9 @@ enum class MenuExit { kSaved, kEscaped };
 
 // The main menu: moves the highlight over the 16 items while the clock runs, runs
 // the chosen item's handler, and returns once the record is saved or Esc has cleared
-// the screen without saving.
-MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files);
+// the screen without saving. A record read from the file has its values offered by
+// the fields and its options listed by item 15.
+MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files,
+                      Opening opening);
 
 }  // namespace editor

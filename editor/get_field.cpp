@@ -48,21 +48,30 @@ void finish(console::Console& console, int row, int column, int maximumLength,
                     LineEnd::kNo);
 }
 
+bool refused(unsigned char c, const std::string& text, int maximumLength) {
+  if (c == console::code::kBackspace) {
+    return text.empty();
+  }
+  return c == console::code::kNul || c == console::code::kEndOfFile ||
+         static_cast<int>(text.size()) >= maximumLength;
+}
+
 }  // namespace
 
-std::string getField(console::Console& console, int row, int column, int maximumLength) {
-  std::string text;
+std::string getField(console::Console& console, int row, int column, int maximumLength,
+                     std::string_view current) {
+  std::string text(current.substr(0, static_cast<std::size_t>(maximumLength)));
   discardTypeAhead(console);
+  if (!text.empty()) {
+    echo(console, row, column, text);
+  }
   for (;;) {
     showMarker(console, row, column);
     const unsigned char c = console.waitChar();
     if (c == console::code::kEnter) {
       break;
     }
-    const bool refused = c == console::code::kBackspace
-                             ? text.empty()
-                             : static_cast<int>(text.size()) == maximumLength;
-    if (refused) {
+    if (refused(c, text, maximumLength)) {
       console.beep();
     } else if (c == console::code::kBackspace) {
       eraseLast(console, row, column, text);

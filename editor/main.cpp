@@ -1,8 +1,11 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "console/command_line.h"
@@ -10,6 +13,7 @@
 #include "console/program_exit.h"
 #include "console/standard_files.h"
 #include "editor/command_line_options.h"
+#include "editor/config_check.h"
 #include "editor/start_up.h"
 
 namespace {
@@ -19,6 +23,40 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .synopsis = "[OPTION]",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
+
+constexpr std::string_view kConfigFile = "credit.cnf";
+
+int runOnTerminal(const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
+  // A write beyond the file-size limit then fails like a full disk and is reported,
+  // instead of killing the program with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
+  console::ProgramExit ending;
+  try {
+    const auto device = console::openHostDevice("paysetup");
+    ending = run(*device).exit;
+  } catch (const console::ProgramExit& early) {
+    ending = early;
+  } catch (const std::exception& failure) {
+    // The terminal could not be set up; nothing was shown or written.
+    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
+  }
+  if (!ending.message.empty()) {
+    std::cerr << ending.message << '\n';
+  }
+  return ending.status;
+}
+
+// The file is read before the terminal is touched: a file that cannot be edited ends
+// the program with its problems printed and nothing drawn.
+int editExistingFile() {
+  const std::optional<editor::ConfigRecord> loaded =
+      editor::loadConfigForEditing(kConfigFile, std::cout);
+  if (!loaded) {
+    return 1;
+  }
+  return runOnTerminal(
+      [&](console::ConsoleDevice& device) { return editor::startEditing(device, ".", *loaded); });
+}
 
 }  // namespace
 
@@ -31,21 +69,17 @@ int main(int argc, char** argv) {
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPaysetup.name);
   }
-  // A write beyond the file-size limit then fails like a full disk and is reported,
-  // instead of killing the program with its temporary file left behind.
-  std::signal(SIGXFSZ, SIG_IGN);
-  console::ProgramExit ending;
-  try {
-    const auto device = console::openHostDevice("paysetup");
-    ending = editor::startUp(*device, ".").exit;
-  } catch (const console::ProgramExit& early) {
-    ending = early;
-  } catch (const std::exception& failure) {
-    // The terminal could not be set up; nothing was shown or written.
-    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
+  const auto& options = std::get<console::ParsedCommandLine>(commandLine);
+  if (options.has("check") && options.has("edit")) {
+    return console::printAnswer(editor::usageError("--check and --edit do not go together"),
+                                kPaysetup.name);
   }
-  if (!ending.message.empty()) {
-    std::cerr << ending.message << '\n';
+  if (options.has("check")) {
+    return editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)),
+                               std::cout);
   }
-  return ending.status;
+  if (options.has("edit")) {
+    return editExistingFile();
+  }
+  return runOnTerminal([](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
 }

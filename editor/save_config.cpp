@@ -1,7 +1,5 @@
 #include "editor/save_config.h"
 
-#include <algorithm>
-
 namespace editor {
 
 namespace {
@@ -15,11 +13,9 @@ void saveConfig(const ConfigRecord& record, console::LineFiles& files) {
   for (const std::string* setting : settingsInFileOrder(record)) {
     files.writeLine(kChannel, *setting);
   }
-  const int optionsTaken = std::min<int>(record.menuOptionCount, kMaxMenuOptions);
-  for (int slot = 1; slot <= optionsTaken; ++slot) {
-    const MenuOption& option = record.menuOptions[static_cast<std::size_t>(slot)];
-    for (const std::string* answer : {&option.key, &option.screenPath, &option.securityLevel,
-                                      &option.lengthDays, &option.cost}) {
+  for (int slot = 1; slot <= optionsTaken(record); ++slot) {
+    for (const std::string* answer :
+         answersInFileOrder(record.menuOptions[static_cast<std::size_t>(slot)])) {
       files.writeLine(kChannel, *answer);
     }
   }

@@ -100,7 +100,18 @@ void setDivisor(const std::string& rate, std::string& divisor) {
 
 }  // namespace
 
-void editSetting(int item, console::Console& console, ConfigRecord& record) {
+void showSettingValues(console::Console& console, const ConfigRecord& record) {
+  // Forty characters and an added ending reach column 78, as the directory ending does.
+  constexpr std::size_t kLongestShown = 41;
+  console.setColor(console::kLightGrey, console::kBlack);
+  for (int item = kFirstSettingItem; item <= kLastSettingItem; ++item) {
+    const std::string& value = record.*kSettingEditors[static_cast<std::size_t>(item - 1)].setting;
+    console.locate(itemRow(item), kFieldColumn);
+    console.printText(std::string_view(value).substr(0, kLongestShown), LineEnd::kNo);
+  }
+}
+
+void editSetting(int item, console::Console& console, ConfigRecord& record, Opening opening) {
   const SettingEditor& editor = kSettingEditors[static_cast<std::size_t>(item - 1)];
   const int row = itemRow(item);
   std::string& value = record.*editor.setting;
@@ -108,7 +119,8 @@ void editSetting(int item, console::Console& console, ConfigRecord& record) {
     if (editor.help != nullptr) {
       showHelp(console, *editor.help);
     }
-    value = getField(console, row, kFieldColumn, editor.maximumLength);
+    const std::string offered = opening == Opening::kExistingFile ? value : std::string{};
+    value = getField(console, row, kFieldColumn, editor.maximumLength, offered);
     if (!editor.required || !value.empty()) {
       break;
     }

@@ -9,6 +9,11 @@ inline constexpr int kFirstSettingItem = 1;
 inline constexpr int kLastSettingItem = 14;
 
 // Runs the editor of main-menu item 1-14: help text, field, required answer, ending.
-void editSetting(int item, console::Console& console, ConfigRecord& record);
+// A record read from the file offers its current value in the field.
+void editSetting(int item, console::Console& console, ConfigRecord& record, Opening opening);
+
+// Each setting's value in its item's field, 7 on 0, as a typed value stands after
+// Enter; a value longer than any editor gives is shown to column 78 only.
+void showSettingValues(console::Console& console, const ConfigRecord& record);
 
 }  // namespace editor

@@ -9,6 +9,7 @@
 #include "editor/config_record.h"
 #include "editor/edit_settings.h"
 #include "editor/main_screen.h"
+#include "editor/setting_editors.h"
 
 namespace editor {
 
@@ -27,14 +28,17 @@ bool operatorConfirms(console::Console& console) {
 }
 
 // True when the run ended by saving.
-bool runEditor(console::Console& console, console::LineFiles& files) {
-  if (!operatorConfirms(console)) {
+bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecord& record,
+               Opening opening) {
+  if (opening == Opening::kBrandNew && !operatorConfirms(console)) {
     return false;
   }
-  ConfigRecord record;
   console.clearScreen();
   drawMainScreen(console, record.menuCountText);
-  return editSettings(console, record, files) == MenuExit::kSaved;
+  if (opening == Opening::kExistingFile) {
+    showSettingValues(console, record);
+  }
+  return editSettings(console, record, files, opening) == MenuExit::kSaved;
 }
 
 // A save that took effect but could not finish everything (the folder's sync, the .bak)
@@ -47,24 +51,34 @@ std::string saveWarnings(const console::LineFiles& files) {
   return text;
 }
 
-}  // namespace
-
-RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
+RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& directory,
+           ConfigRecord record, Opening opening) {
   console::Console console(device);
   console::LineFiles files(directory, device);
   bool saved = false;
   try {
     try {
-      saved = runEditor(console, files);
+      saved = runEditor(console, files, record, opening);
     } catch (const console::FileFailure& failure) {
       console::reportFailure(console, failure, "PAYSETUP", "Press any key to return to system");
     }
   } catch (const console::ProgramExit& ending) {
     console.present();
-    return RunEnd{ending, false};
+    return RunEnd{ending, false, record};
   }
   console.present();
-  return RunEnd{console::ProgramExit{0, saveWarnings(files)}, saved};
+  return RunEnd{console::ProgramExit{0, saveWarnings(files)}, saved, record};
+}
+
+}  // namespace
+
+RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
+  return run(device, directory, ConfigRecord{}, Opening::kBrandNew);
+}
+
+RunEnd startEditing(console::ConsoleDevice& device, const std::filesystem::path& directory,
+                    const ConfigRecord& loaded) {
+  return run(device, directory, loaded, Opening::kExistingFile);
 }
 
 }  // namespace editor

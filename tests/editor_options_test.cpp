@@ -75,21 +75,26 @@ TEST(AddMenuOption, AcceptedOptionReturnsToTheMainScreenWithItsCount) {
   EXPECT_EQ(differences(s.screen(), expected), "");
 }
 
-TEST(AddMenuOption, RejectedOptionIsKeptAndTheNextOneIsAsked) {
+TEST(AddMenuOption, RejectedOptionIsAskedAgainUnderTheSameNumber) {
   EditorScenario s;
   s.confirmStart().choose(15);
-  addOption(s, option("A"), "N");
+  addOption(s, option("A"), "N").answer("B");
   s.run();
-  EXPECT_EQ(s.screen().text(2, 3, 20), "Menu Option #:  2 ");
+  EXPECT_EQ(s.screen().text(2, 3, 20), "Menu Option #:  1 ");
+  EXPECT_EQ(s.screen().text(5, 1, 4), ":> B") << "the questions start empty again";
 
+  // The rejected answers are replaced in the same slot and never saved.
   EditorScenario saved;
   saved.confirmStart().choose(15);
   addOption(saved, option("A"), "n");
   addOption(saved, option("B"));
+  saved.choose(15);
+  addOption(saved, option("C"));
   saved.choose(16);
   saved.run();
   EXPECT_EQ(saved.savedFile(),
-            kSixteenEmptySettings + records({option("A"), option("B")}) + "***\r\n");
+            kSixteenEmptySettings + records({option("B"), option("C")}) + "***\r\n");
+  EXPECT_EQ(saved.screen().text(22, 3, 31), "Menu Options Added So Far : 2");
 }
 
 TEST(AddMenuOption, EveryOtherConfirmationAccepts) {
@@ -115,12 +120,16 @@ TEST(AddMenuOption, FiveEmptyAnswersTakeASlot) {
 
 TEST(AddMenuOption, TenOptionsThenRefusalsSaveExactlyTen) {
   EditorScenario s;
-  s.confirmStart().choose(15);
+  s.confirmStart();
   std::vector<std::array<std::string, 5>> taken;
   for (int k = 1; k <= 10; ++k) {
     taken.push_back(option(std::to_string(k)));
-    // Each "N" asks for the next option; after the tenth it meets the refusal.
-    addOption(s, taken.back(), "N");
+    s.choose(15);
+    // The tenth is asked again like any other: "N" does not count an entry.
+    if (k == 10) {
+      addOption(s, option("rejected"), "N");
+    }
+    addOption(s, taken.back());
   }
   s.choose(15).choose(15).choose(16);
   s.run();
@@ -129,8 +138,8 @@ TEST(AddMenuOption, TenOptionsThenRefusalsSaveExactlyTen) {
   EXPECT_EQ(file, kSixteenEmptySettings + records(taken) + "***\r\n");
   EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 67);
   EXPECT_EQ(s.screen().text(22, 3, 33), "Menu Options Added So Far : 10\xB0");
-  // Three refusals (after the tenth "N" and two more attempts), each on the backdrop.
-  ASSERT_EQ(s.device().bellCount(), 3);
+  // Two refusals, each on the backdrop.
+  ASSERT_EQ(s.device().bellCount(), 2);
   for (const console::Screen& atBell : s.device().screensAtBells()) {
     EXPECT_EQ(atBell.cell(10, 10).glyph, 0xB0);
     EXPECT_EQ(atBell.text(2, 3, 16), std::string(14, '\xB0'));

@@ -95,12 +95,15 @@ TEST(GetField, OneCharacterFieldReplacesAfterBackspace) {
   EXPECT_EQ(s.device().bellCount(), 1);
 }
 
-TEST(GetField, TypeAheadIsDiscardedAndKeysWithoutCharacterAreCharacterZero) {
+TEST(GetField, TypeAheadIsDiscardedAndCharactersZeroAndTwentySixBeep) {
   EditorScenario s;
   s.confirmStart().select(1).burst({kEnter, keyOf('x'), keyOf('y'), kLeft});
-  s.press(kLeft).type("a").press(testing_support::kEsc).press(kEnter);
+  // A key without a character comes as character 0; 26 would end the file for DOS.
+  s.press(kLeft).type("a").press(console::characterKey(26)).press(console::characterKey(0));
+  s.press(testing_support::kEsc).press(kEnter);
   const auto lines = settingsAfter(s);
-  EXPECT_EQ(lines[0], std::string("\0a\x1b", 3));
+  EXPECT_EQ(lines[0], "a\x1b");
+  EXPECT_EQ(s.device().bellCount(), 3);
 }
 
 TEST(SettingEditors, RequiredAnswerMessageInBothColours) {

@@ -71,6 +71,26 @@ INSTANTIATE_TEST_SUITE_P(
                  "ab"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LineInput, CharactersZeroAndTwentySixBeepAndStayOut) {
+  testing_support::ScriptedDevice device;
+  device.arrive({keyOf('a')})
+      .arrive({console::characterKey(0)})
+      .arrive({console::characterKey(26)});
+  device.arrive({keyOf('b')}).arrive({kEnter});
+  console::Console con(device);
+  EXPECT_EQ(console::lineInput(con, "? "), "ab");
+  EXPECT_EQ(device.bellCount(), 2);
+}
+
+TEST(LineInput, OfferedTextStandsAsTypedWithTheCursorAfterIt) {
+  testing_support::ScriptedDevice device;
+  device.arrive({keyOf('d')}).arrive({kHome}).arrive({keyOf('X')}).arrive({kEnter});
+  console::Console con(device);
+  con.locate(3, 1);
+  EXPECT_EQ(console::lineInput(con, "? ", "abc"), "Xbcd");
+  EXPECT_EQ(con.screen().text(3, 1, 6), "? Xbcd");
+}
+
 TEST(LineInput, At255CharactersAFurtherOneBeepsButOverwritingWorks) {
   testing_support::ScriptedDevice device;
   device.typeEach(std::string(256, 'x'));

@@ -1,5 +1,9 @@
 #include "tests/support/editor_scenario.h"
 
+#include <fstream>
+#include <stdexcept>
+
+#include "editor/config_reader.h"
 #include "editor/start_up.h"
 
 namespace testing_support {
@@ -58,6 +62,20 @@ EditorScenario& EditorScenario::edit(int item, std::string_view value) {
 void EditorScenario::run() {
   try {
     status_ = editor::startUp(device_, directory()).exit.status;
+    ended_ = true;
+  } catch (const ScriptEnded&) {
+    ended_ = false;
+  }
+}
+
+void EditorScenario::runEditing(std::string_view file) {
+  std::ofstream(directory() / "credit.cnf", std::ios::binary) << file;
+  const editor::ConfigReading reading = editor::readConfig(file);
+  if (reading.hasErrors()) {
+    throw std::invalid_argument("the scenario's credit.cnf has errors");
+  }
+  try {
+    status_ = editor::startEditing(device_, directory(), reading.record).exit.status;
     ended_ = true;
   } catch (const ScriptEnded&) {
     ended_ = false;

@@ -36,6 +36,9 @@ class EditorScenario {
 
   // Runs the program until it ends or waits for a key the scenario does not have.
   void run();
+  // Runs it as paysetup --edit on a credit.cnf holding `file`, which must read
+  // without errors.
+  void runEditing(std::string_view file);
 
   [[nodiscard]] bool ended() const { return ended_; }
   [[nodiscard]] int exitStatus() const { return status_; }

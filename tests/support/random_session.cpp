@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "console/key_decoder.h"
+#include "editor/config_check.h"
+#include "editor/config_reader.h"
 #include "editor/start_up.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/scripted_device.h"
@@ -33,6 +35,34 @@ std::string checkConfigFile(const std::string& file) {
   return {};
 }
 
+// What the file holds of the record: refused entries count above ten.
+editor::ConfigRecord asSaved(editor::ConfigRecord record) {
+  record.menuOptionCount = static_cast<std::int16_t>(editor::optionsTaken(record));
+  return record;
+}
+
+// Reads the file back, then opens it with --edit and saves at once.
+std::string checkRoundTrip(const std::string& file, const editor::ConfigRecord& saved) {
+  const editor::ConfigReading reading = editor::readConfig(file);
+  if (reading.hasErrors()) {
+    return "the reader finds errors in a saved file: " +
+           editor::formatProblems("credit.cnf", reading.problems);
+  }
+  if (!(reading.record == asSaved(saved))) {
+    return "the reader reads a saved file into another record";
+  }
+  const TemporaryDirectory again("round_trip");
+  ScriptedDevice device;
+  device.arrive({kUp}).arrive({kEnter});  // Exit (Quit and Save), straight away
+  if (!editor::startEditing(device, again.path(), reading.record).saved) {
+    return "--edit did not save";
+  }
+  if (fileContents(again.path() / "credit.cnf") != file) {
+    return "--edit saving at once changes the file";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem::path& directory) {
@@ -45,13 +75,14 @@ std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem
     decoder.expire(keys);  // the next chunk comes after the escape delay
     device.arrive({keys.begin(), keys.end()}, chunk.pause);
   }
-  bool saved = false;
+  editor::RunEnd end;
   try {
-    saved = editor::startUp(device, directory).saved;
+    end = editor::startUp(device, directory);
   } catch (const ScriptEnded&) {
   } catch (const SpinningWithoutInput&) {
     return "the program loops without waiting for input";
   }
+  const bool saved = end.saved;
   const std::optional<std::string> file = fileContents(directory / "credit.cnf");
   if (file && !saved) {
     return "credit.cnf was written by a run that did not end by saving";
@@ -59,7 +90,11 @@ std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem
   if (saved && !file) {
     return "a run that ended by saving wrote no credit.cnf";
   }
-  return file ? checkConfigFile(*file) : std::string{};
+  if (!file) {
+    return {};
+  }
+  const std::string broken = checkConfigFile(*file);
+  return broken.empty() ? checkRoundTrip(*file, end.record) : broken;
 }
 
 }  // namespace testing_support

@@ -23,7 +23,9 @@ struct Chunk {
 // - a written credit.cnf has 17 + 5n lines with n at most 10, ends with "***" and
 //   CR LF, and has no CR or LF inside a line;
 // - a run that ended any other way than by saving (Esc, a refused start, Ctrl+C, or
-//   still waiting for input) wrote nothing, and one that saved wrote the file.
+//   still waiting for input) wrote nothing, and one that saved wrote the file;
+// - a written credit.cnf reads back without errors into the record the run saved,
+//   and --edit saving it at once writes the same bytes.
 std::string checkSession(const std::vector<Chunk>& chunks, const std::filesystem::path& directory);
 
 }  // namespace testing_support

@@ -1,0 +1,119 @@
+// The real paysetup reading credit.cnf: --check's report and exit status, --edit
+// refusing a file it cannot edit before it touches the terminal, and --edit saving.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/crlf_lines.h"
+#include "tests/support/temporary_directory.h"
+#include "tests/support/terminal_expectations.h"
+#include "tests/support/terminal_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TerminalSession;
+using testing_support::hostkey::kEnter;
+using testing_support::hostkey::kUp;
+
+const std::string kSound = testing_support::crLfText(
+    {"Pat Sysop", "The Board", "C:\\W.ANS", "C:\\M.ANS", "C:\\INV\\", "C:\\DL\\", "Fee:", "25",
+     "1000",      "Tax:",      "825",       "10000",     "NY",        "Y",        "n",    "N",
+     "A",         "C:\\A.ANS", "50",        "30",        "19.95",     "***"});
+
+class PaysetupReading : public ::testing::Test {
+ protected:
+  [[nodiscard]] TerminalSession::Options paysetup(std::vector<std::string> arguments) const {
+    TerminalSession::Options options;
+    options.argv = {PAYSETUP_PATH};
+    options.argv.insert(options.argv.end(), arguments.begin(), arguments.end());
+    options.workingDirectory = directory_.path();
+    return options;
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(directory_.path() / name, std::ios::binary) << bytes;
+  }
+  [[nodiscard]] std::string config() const {
+    return testing_support::fileContents(directory_.path() / "credit.cnf").value_or("");
+  }
+  [[nodiscard]] std::vector<std::string> directoryEntries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory_.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing_support::TemporaryDirectory directory_{"paysetup_reading"};
+};
+
+TEST_F(PaysetupReading, CheckExitStatusAndReport) {
+  write("credit.cnf", kSound);
+  write("warned.cnf", std::string(kSound).replace(kSound.find("\r\nY\r\n") + 2, 1, "x"));
+  write("broken.cnf", "Pat\n");
+  struct Run {
+    std::vector<std::string> arguments;
+    int status;
+    std::string firstRow;  // what the report starts with; "" for none
+  };
+  for (const Run& run : std::vector<Run>{
+           {{"--check"}, 0, ""},
+           {{"--check", "warned.cnf"}, 0, "warned.cnf:14: warning: "},
+           {{"--check", "broken.cnf"}, 1, "broken.cnf:1: error: "},
+           {{"--check", "missing.cnf"}, 1, "missing.cnf: error: "},
+           {{"--check", "a", "b"}, 2, "paysetup: "},
+           {{"--check", "--edit"}, 2, "paysetup: --check and --edit do not go together"},
+           {{"--bogus"}, 2, "paysetup: unrecognized option"},
+       }) {
+    TerminalSession session(paysetup(run.arguments));
+    ASSERT_EQ(session.waitForExit(), run.status) << run.arguments.back();
+    EXPECT_EQ(session.rowText(1).substr(0, run.firstRow.size()), run.firstRow)
+        << session.screenText();
+    if (run.firstRow.empty()) {
+      EXPECT_EQ(session.bytesReceived(), 0U) << "a sound file prints nothing";
+    }
+    EXPECT_EQ(session.rowText(3).find_first_not_of(' '), std::string::npos)
+        << "one line of report\n"
+        << session.screenText();
+    testing_support::expectTerminalRestored(session);
+  }
+  EXPECT_EQ(config(), kSound);
+}
+
+TEST_F(PaysetupReading, EditRefusesAFileWithErrorsBeforeDrawingAnything) {
+  const std::string malformed = "Pat\r\nNo terminator\r\n";
+  write("credit.cnf", malformed);
+  TerminalSession session(paysetup({"--edit"}));
+  ASSERT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.screenText().substr(0, 80),
+            "credit.cnf:3: error: file ends after 2 of the 16 settings" + std::string(23, ' '));
+  // Nothing but the report reached the terminal: no colour, no clearing, no cursor moves.
+  EXPECT_EQ(session.bytesReceived(), session.rowText(1).find_last_not_of(' ') + 3);
+  testing_support::expectTerminalRestored(session);
+  EXPECT_EQ(config(), malformed);
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{"credit.cnf"});
+}
+
+TEST_F(PaysetupReading, EditWithoutAFileSaysSoAndWritesNothing) {
+  TerminalSession session(paysetup({"--edit"}));
+  ASSERT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.rowText(1).substr(0, 21), "credit.cnf: error: No");
+  EXPECT_EQ(directoryEntries(), std::vector<std::string>{});
+}
+
+TEST_F(PaysetupReading, EditThenSaveAtOnceWritesTheFileBackByteForByte) {
+  write("credit.cnf", kSound);
+  TerminalSession session(paysetup({"--edit"}));
+  ASSERT_TRUE(session.waitForText("Menu Options Added So Far : 1")) << session.screenText();
+  ASSERT_TRUE(session.waitForText("Pat Sysop")) << session.screenText();
+  session.type(std::string(kUp) + std::string(kEnter));
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(config(), kSound);
+  testing_support::expectTerminalRestored(session);
+}
+
+}  // namespace
