@@ -16,6 +16,7 @@
 
 #include "console/screen.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -29,6 +30,10 @@ using console::kLightGrey;
 using console::kYellow;
 using std::chrono_literals::operator""ms;
 using testing_support::expectTerminalRestored;
+using testing_support::itemRow;
+using testing_support::kItemCount;
+using testing_support::kLabelColumn;
+using testing_support::labelIn;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -37,20 +42,10 @@ using testing_support::hostkey::kUp;
 
 constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
-constexpr int kItemCount = 16;
-constexpr int kLabelColumn = 4;
-constexpr int kLabelWidth = 31;
 constexpr int kMarkerColumn = 37;
 constexpr int kSettingCount = 16;
 
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
-
-int itemRow(int item) {
-  if (item == 15) {
-    return 19;
-  }
-  return item == 16 ? 20 : item + 3;
-}
 
 std::string repeated(std::string_view key, int times) {
   std::string keys;
@@ -80,16 +75,6 @@ std::string asciiCells(const TerminalSession& session, int row, int first, int l
     text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
   }
   return text;
-}
-
-bool labelIn(const TerminalSession& session, int item, int background) {
-  for (const int column : {kLabelColumn, kLabelColumn + kLabelWidth - 1}) {
-    const testing_support::CellView cell = session.cell(itemRow(item), column);
-    if (cell.foreground != kYellow || cell.background != background) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Item's label yellow on light grey and every other label yellow on blue; item 0: none

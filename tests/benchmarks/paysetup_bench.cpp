@@ -24,6 +24,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "tests/support/editor_scenario.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -31,6 +32,8 @@ namespace {
 
 using testing_support::CellView;
 using testing_support::CursorState;
+using testing_support::itemRow;
+using testing_support::labelIn;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -56,8 +59,6 @@ constexpr milliseconds kSettleTime{500};
 constexpr milliseconds kTimeout{10'000};
 
 constexpr int kItems = 16;
-constexpr int kLabelFirstColumn = 4;
-constexpr int kLabelLastColumn = 34;
 constexpr int kClockFirstColumn = 72;
 constexpr int kClockLastColumn = 79;
 
@@ -300,19 +301,6 @@ std::size_t mainScreenPaintBytes(TerminalSession& session, const console::Screen
     fail("the clock changed while the main screen was painted");
   }
   return session.bytesReceived() - before;
-}
-
-int itemRow(int item) {
-  return item <= 14 ? item + 3 : item + 4;
-}
-
-bool labelIn(const TerminalSession& session, int item, int background) {
-  for (int column = kLabelFirstColumn; column <= kLabelLastColumn; ++column) {
-    if (session.cell(itemRow(item), column).background != background) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Moves of two labels each, in batches that start right after a clock change and are
