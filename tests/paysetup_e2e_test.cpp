@@ -16,6 +16,7 @@
 
 #include "console/screen.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/door_directory.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
@@ -122,18 +123,16 @@ void addOption(TerminalSession& session, int number, const std::vector<std::stri
 
 class PaysetupEndToEnd : public ::testing::Test {
  protected:
-  PaysetupEndToEnd() { fs::create_directory(doorDirectory()); }
-
   [[nodiscard]] TerminalSession::Options paysetup() const {
     TerminalSession::Options options;
     options.argv = {PAYSETUP_PATH};
-    options.workingDirectory = doorDirectory();
+    options.workingDirectory = door_.path();
     return options;
   }
 
   // Keys from a file outside the door's directory, standard error captured.
   [[nodiscard]] TerminalSession::Options paysetupWithKeys(std::string_view keys) const {
-    const fs::path script = root_.path() / "keys";
+    const fs::path script = door_.root() / "keys";
     std::ofstream(script, std::ios::binary) << keys;
     TerminalSession::Options options = paysetup();
     options.standardInputFile = script;
@@ -142,12 +141,12 @@ class PaysetupEndToEnd : public ::testing::Test {
   }
 
   [[nodiscard]] std::string savedConfig() const {
-    const std::optional<std::string> saved = testing_support::fileContents(configFile());
+    const std::optional<std::string> saved = testing_support::fileContents(door_.configFile());
     EXPECT_TRUE(saved) << "no credit.cnf";
     return saved.value_or("");
   }
 
-  void writeOldConfig() const { std::ofstream(configFile(), std::ios::binary) << kOldConfig; }
+  void writeOldConfig() const { std::ofstream(door_.configFile(), std::ios::binary) << kOldConfig; }
 
   // The old file exactly as it was, and nothing else in the directory.
   void expectOldConfigUntouched() const {
@@ -157,17 +156,14 @@ class PaysetupEndToEnd : public ::testing::Test {
 
   void expectOnlyConfigInDirectory() const {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(doorDirectory())) {
+    for (const auto& entry : fs::directory_iterator(door_.path())) {
       entries.push_back(entry.path().filename());
     }
     EXPECT_EQ(entries, std::vector<fs::path>{"credit.cnf"});
   }
 
  private:
-  [[nodiscard]] fs::path doorDirectory() const { return root_.path() / "door"; }
-  [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
-
-  testing_support::TemporaryDirectory root_{"paysetup-e2e"};
+  testing_support::DoorDirectory door_{"paysetup-e2e"};
 };
 
 TEST_F(PaysetupEndToEnd, MovesTheHighlightAndSavesAnEmptyRecordKeepingTheMainScreen) {
