@@ -7,11 +7,15 @@
 #include <string_view>
 
 #include "console/console_device.h"
+#include "console/terminal_profile.h"
 
 namespace console {
 
 // programName starts the message with which a script of keys that ends too early ends
-// the program.
-std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName);
+// the program. The character set and colours follow the locale and the terminal unless
+// requests name them. A terminal that cannot place the cursor ends the program at once
+// (ProgramExit, status 1) with nothing sent to it.
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
+                                              const TerminalRequests& requests = {});
 
 }  // namespace console

@@ -96,6 +96,13 @@ constexpr std::array<FinalByteKey, 11> kFinalByteKeys{{
     {'Z', kBackTab},
 }};
 
+// BBS terminal clients send End and Insert as the bare CSI K and CSI @, which no
+// other key uses (xterm's CSI n @ carries a number).
+constexpr std::array<FinalByteKey, 2> kBareCsiKeys{{
+    {'K', kEnd},
+    {'@', kInsert},
+}};
+
 // Keys named by the number of CSI n ~ (vt220 and rxvt), some with Shift implied.
 struct NumberedKey {
   int number;
@@ -263,6 +270,16 @@ std::optional<Key> finalByteKey(const std::vector<int>& parameters, char final,
   return extendedKey(scanCodeFor(entry->codes, *modifiers | prefixModifiers));
 }
 
+std::optional<Key> bareCsiKey(const std::vector<int>& parameters, char final,
+                              unsigned prefixModifiers) {
+  const auto* entry = std::find_if(kBareCsiKeys.begin(), kBareCsiKeys.end(),
+                                   [&](const FinalByteKey& k) { return k.final == final; });
+  if (entry == kBareCsiKeys.end() || !parameters.empty()) {
+    return std::nullopt;
+  }
+  return extendedKey(scanCodeFor(entry->codes, prefixModifiers));
+}
+
 // One step of decoding: the bytes at the front that make up one key (or nothing
 // that the console sees), or none while the key has not arrived whole.
 struct Decoded {
@@ -325,7 +342,18 @@ Utf8Step decodeUtf8(std::string_view bytes) {
   return {size, value};
 }
 
-// A byte or character that is not part of an escape sequence.
+// The key of a character beyond ASCII: its code page 437 code, where it has one.
+Decoded printableGlyph(std::size_t length, char32_t character) {
+  const auto glyphCode = unicodeToCp437(character);
+  // A glyph of codes 1-31 would act as a control key (♪ as Enter, ← as Esc).
+  if (!glyphCode || *glyphCode < 0x20) {
+    return Decoded::rejectedOf(length);
+  }
+  return Decoded::keyOf(length, characterKey(*glyphCode));
+}
+
+// A byte or character that is not part of an escape sequence. A terminal that is
+// not UTF-8 nor code page 437 is taken to send Latin-1 beyond ASCII.
 Decoded decodeCharacter(std::string_view bytes, Charset charset) {
   const auto b = static_cast<unsigned char>(bytes[0]);
   if (b == 0) {
@@ -340,16 +368,17 @@ Decoded decodeCharacter(std::string_view bytes, Charset charset) {
   if (b < 0x80 || charset == Charset::kCp437) {
     return Decoded::keyOf(1, characterKey(b));
   }
+  if (charset == Charset::kAscii) {
+    return printableGlyph(1, char32_t{b});
+  }
   const Utf8Step step = decodeUtf8(bytes);
   if (step.length == 0) {
     return Decoded::incomplete();
   }
-  const auto glyphCode = step.character ? unicodeToCp437(*step.character) : std::nullopt;
-  // A glyph of codes 1-31 would act as a control key (♪ as Enter, ← as Esc).
-  if (!glyphCode || *glyphCode < 0x20) {
+  if (!step.character) {
     return Decoded::rejectedOf(step.length);
   }
-  return Decoded::keyOf(step.length, characterKey(*glyphCode));
+  return printableGlyph(step.length, *step.character);
 }
 
 // Whether an ESC before the sequence's own (tmux's ESC ESC [) adds Alt to its key.
@@ -416,6 +445,9 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
   std::optional<Key> key = finalByteKey(*parameters, final, prefixModifiers(alt));
   if (!key) {
     key = numberedKey(*parameters, final, prefixModifiers(alt));
+  }
+  if (!key) {
+    key = bareCsiKey(*parameters, final, prefixModifiers(alt));
   }
   return Decoded{length, key};
 }

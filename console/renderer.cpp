@@ -17,6 +17,8 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
 constexpr std::string_view kEraseToEnd = "\x1b[K";
 constexpr std::string_view kResetColors = "\x1b[0m";
+constexpr std::string_view kTextSet = "\x1b(B";
+constexpr std::string_view kLineSet = "\x1b(0";
 
 // Writing fewer blanks than this at the end of a row is cheaper than erasing them.
 constexpr int kBlanksWorthErasing = 3;
@@ -53,12 +55,75 @@ constexpr std::array<Rgb, 16> kVgaPalette = {{
     {0xFF, 0xFF, 0xFF},
 }};
 
+// The 256-colour palette: a 6x6x6 cube at these levels from index 16, then 24 greys.
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+constexpr int kFirstCubeIndex = 16;
+constexpr int kFirstGreyIndex = 232;
+constexpr int kPaletteSize = 256;
+
+constexpr Rgb paletteColor(int index) {
+  if (index < kFirstGreyIndex) {
+    const int n = index - kFirstCubeIndex;
+    return {kCubeLevels[static_cast<std::size_t>(n / 36)],
+            kCubeLevels[static_cast<std::size_t>(n / 6 % 6)],
+            kCubeLevels[static_cast<std::size_t>(n % 6)]};
+  }
+  const int grey = 8 + 10 * (index - kFirstGreyIndex);
+  return {grey, grey, grey};
+}
+
+constexpr int squaredDistance(const Rgb& a, const Rgb& b) {
+  return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+         (a.blue - b.blue) * (a.blue - b.blue);
+}
+
+// The palette's own colours 0-15 are the terminal's choice; the cube and the greys are
+// fixed, so the nearest of them keeps the VGA contrast.
+constexpr std::array<int, 16> nearestPaletteIndices() {
+  std::array<int, 16> indices{};
+  for (std::size_t color = 0; color < indices.size(); ++color) {
+    int best = kFirstCubeIndex;
+    for (int index = kFirstCubeIndex; index < kPaletteSize; ++index) {
+      if (squaredDistance(paletteColor(index), kVgaPalette[color]) <
+          squaredDistance(paletteColor(best), kVgaPalette[color])) {
+        best = index;
+      }
+    }
+    indices[color] = best;
+  }
+  return indices;
+}
+constexpr std::array<int, 16> kPaletteIndices = nearestPaletteIndices();
+
 // A code page 437 terminal still acts on the control bytes 1-31 and 127, so their
 // glyphs go out as the nearest printable code.
 constexpr std::string_view kCp437ControlStandIns =
     " OO****\xF9\xDBo\xDB*****><|!PS\xDC|^v><\xC0-^v";
 constexpr char kHouseStandIn = '^';
 constexpr unsigned char kDelete = 0x7F;
+
+// The nearest ASCII of the glyphs of codes 0-31 and 128-255.
+constexpr std::string_view kAsciiControlStandIns = " OO****.#o#*****><|!PS_|^v><L-^v";
+constexpr std::string_view kAsciiHighStandIns =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++ _||\""
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+constexpr unsigned char kFirstHighCode = 0x80;
+// The shades and box lines 176-218 as symbols of the DEC special graphics set: the
+// checkerboard and single lines (it has no double ones).
+constexpr std::string_view kDecLineSymbols =
+    "aaaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnv"
+    "vwwmmllnnjl";
+constexpr unsigned char kFirstLineCode = 0xB0;
+constexpr unsigned char kFullBlock = 0xDB;
+// Bytes that show the same in the DEC special graphics set as in ASCII.
+constexpr char kFirstLineSetByte = 0x5F;
 
 bool isBlank(const Cell& cell) {
   return cell.glyph == ' ' || cell.glyph == 0;
@@ -90,19 +155,32 @@ std::string rgbParameters(int selector, const Rgb& rgb) {
          std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
 }
 
-std::string glyphFor(unsigned char code, bool cp437Bytes) {
-  if (!cp437Bytes) {
-    std::string utf8;
-    appendUtf8(utf8, cp437ToUnicode(code));
-    return utf8;
-  }
+std::string utf8Glyph(unsigned char code) {
+  std::string utf8;
+  appendUtf8(utf8, cp437ToUnicode(code));
+  return utf8;
+}
+
+char cp437Glyph(unsigned char code) {
   if (code < kCp437ControlStandIns.size()) {
-    return std::string(1, kCp437ControlStandIns[code]);
+    return kCp437ControlStandIns[code];
+  }
+  return code == kDelete ? kHouseStandIn : static_cast<char>(code);
+}
+
+char asciiGlyph(unsigned char code) {
+  if (code < kAsciiControlStandIns.size()) {
+    return kAsciiControlStandIns[code];
   }
   if (code == kDelete) {
-    return std::string(1, kHouseStandIn);
+    return kHouseStandIn;
   }
-  return std::string(1, static_cast<char>(code));
+  return code < kFirstHighCode ? static_cast<char>(code)
+                               : kAsciiHighStandIns[code - kFirstHighCode];
+}
+
+bool isDecLine(unsigned char code) {
+  return code >= kFirstLineCode && code - kFirstLineCode < static_cast<int>(kDecLineSymbols.size());
 }
 
 // The words of text in lines of at most width characters; a longer word is cut.
@@ -138,14 +216,38 @@ std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
 }  // namespace
 
 Renderer::Renderer(RenderOptions options) : options_(options) {
-  for (std::size_t code = 0; code < glyphBytes_.size(); ++code) {
-    glyphBytes_[code] = glyphFor(static_cast<unsigned char>(code), options_.cp437Bytes);
+  for (std::size_t code = 0; code < glyphs_.size(); ++code) {
+    glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
   }
+}
+
+Renderer::Glyph Renderer::glyphFor(unsigned char code) const {
+  switch (options_.charset) {
+    case Charset::kUtf8:
+      return Glyph{utf8Glyph(code)};
+    case Charset::kCp437:
+      return Glyph{std::string(1, cp437Glyph(code))};
+    case Charset::kAscii:
+      break;
+  }
+  if (code == kFullBlock) {
+    return Glyph{" ", GlyphSet::kEither, true};
+  }
+  if (options_.lines != LineDrawing::kDecGraphics) {
+    return Glyph{std::string(1, asciiGlyph(code))};
+  }
+  if (isDecLine(code)) {
+    return Glyph{std::string(1, kDecLineSymbols[code - kFirstLineCode]), GlyphSet::kLines};
+  }
+  const char ascii = asciiGlyph(code);
+  return Glyph{std::string(1, ascii),
+               ascii < kFirstLineSetByte ? GlyphSet::kEither : GlyphSet::kText};
 }
 
 void Renderer::invalidate() {
   cleared_ = false;
   pen_.reset();
+  glyphSet_.reset();
   place_.reset();
   cursorVisible_.reset();
 }
@@ -169,6 +271,7 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
 
 std::string Renderer::leave() {
   std::string out{kResetColors};
+  useGlyphSet(out, GlyphSet::kText);
   out += kShowCursor;
   out += cursorPosition(kRows, 1);
   pen_.reset();
@@ -180,6 +283,7 @@ std::string Renderer::leave() {
 std::string Renderer::smallTerminalNotice(int rows, int columns) {
   invalidate();
   std::string out{kResetColors};
+  useGlyphSet(out, GlyphSet::kText);
   out += kHideCursor;
   out += kHomeAndErase;
   cursorVisible_ = false;
@@ -247,8 +351,10 @@ bool Renderer::differs(const Screen& screen, int row, int column) const {
 }
 
 void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column) {
+  const Glyph& glyph = glyphs_[cell.glyph];
   usePen(out, cell);
-  out += glyphBytes_[cell.glyph];
+  useGlyphSet(out, glyph.set);
+  out += glyph.bytes;
   shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = cell;
   place_ = Place{row, column + 1};
 }
@@ -292,10 +398,12 @@ std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int 
   const Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   for (int column = first; column <= last; ++column) {
     const Cell& cell = screen.cell(row, column);
-    if (!looksSame(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell)) {
+    const Glyph& glyph = glyphs_[cell.glyph];
+    if (!looksSame(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell) ||
+        !glyphSetFits(glyph.set)) {
       return std::nullopt;
     }
-    out += glyphBytes_[cell.glyph];
+    out += glyph.bytes;
   }
   return out;
 }
@@ -304,8 +412,33 @@ bool Renderer::penFits(const Cell& cell) const {
   if (!pen_) {
     return false;
   }
-  return pen_->background == cell.background &&
-         (isBlank(cell) || pen_->foreground == cell.foreground);
+  if (pen_->background != cell.background) {
+    return false;
+  }
+  if (isBlank(cell)) {
+    return !pen_->reversed;
+  }
+  return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
+}
+
+bool Renderer::reversed(const Cell& cell) const {
+  return !isBlank(cell) && glyphs_[cell.glyph].reversed;
+}
+
+bool Renderer::glyphSetFits(GlyphSet set) const {
+  return set == GlyphSet::kEither || glyphSet_ == set;
+}
+
+// Only an ASCII terminal that draws lines is ever switched to the line set; any other
+// is left with the set it has.
+void Renderer::useGlyphSet(std::string& out, GlyphSet set) {
+  const bool switches =
+      options_.charset == Charset::kAscii && options_.lines == LineDrawing::kDecGraphics;
+  if (!switches || glyphSetFits(set)) {
+    return;
+  }
+  out += set == GlyphSet::kLines ? kLineSet : kTextSet;
+  glyphSet_ = set;
 }
 
 void Renderer::usePen(std::string& out, const Cell& cell) {
@@ -313,7 +446,8 @@ void Renderer::usePen(std::string& out, const Cell& cell) {
     return;
   }
   // A blank needs only its background; the foreground in force may stay.
-  const Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background};
+  const Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
+                   reversed(cell)};
   out += kCsi;
   out += colorParameters(pen_, wanted);
   out += 'm';
@@ -323,31 +457,64 @@ void Renderer::usePen(std::string& out, const Cell& cell) {
 std::string Renderer::colorParameters(std::optional<Pen> from, Pen to) const {
   std::string out;
   auto add = [&out](const std::string& parameter) {
-    out += out.empty() ? "" : ";";
-    out += parameter;
+    if (!parameter.empty()) {
+      out += out.empty() ? "" : ";";
+      out += parameter;
+    }
   };
   if (!from) {
     // Also ends any bold, underline or reverse left over from before the program.
     add("0");
   }
+  if (to.reversed != (from && from->reversed)) {
+    add(to.reversed ? "7" : "27");
+  }
   if (!from || from->foreground != to.foreground) {
-    const int color = to.foreground;
-    if (options_.truecolor) {
-      add(rgbParameters(38, kVgaPalette[static_cast<std::size_t>(color)]));
-    } else {
-      const int ansi = kAnsiOrder[static_cast<std::size_t>(color % 8)];
-      add(std::to_string((color < 8 ? 30 : 90) + ansi));
-    }
+    add(foregroundParameters(from, to));
   }
   if (!from || from->background != to.background) {
-    const int color = to.background;
-    if (options_.truecolor) {
-      add(rgbParameters(48, kVgaPalette[static_cast<std::size_t>(color)]));
-    } else {
-      add(std::to_string(40 + kAnsiOrder[static_cast<std::size_t>(color)]));
-    }
+    add(backgroundParameters(to.background));
   }
   return out;
+}
+
+std::string Renderer::foregroundParameters(std::optional<Pen> from, Pen to) const {
+  const int color = to.foreground;
+  const int ansi = kAnsiOrder[static_cast<std::size_t>(color % 8)];
+  switch (options_.colors) {
+    case ColorMode::k24Bit:
+      return rgbParameters(38, kVgaPalette[static_cast<std::size_t>(color)]);
+    case ColorMode::k256:
+      return "38;5;" + std::to_string(kPaletteIndices[static_cast<std::size_t>(color)]);
+    case ColorMode::k16:
+      return std::to_string((color < 8 ? 30 : 90) + ansi);
+    case ColorMode::k8:
+      break;
+  }
+  // Eight colours: a bright one is bold in its base colour.
+  const bool bright = color >= 8;
+  std::string out;
+  if (bright != (from && from->foreground >= 8)) {
+    out = bright ? "1" : "22";
+  }
+  if (!from || from->foreground % 8 != color % 8) {
+    out += out.empty() ? "" : ";";
+    out += std::to_string(30 + ansi);
+  }
+  return out;
+}
+
+std::string Renderer::backgroundParameters(int color) const {
+  switch (options_.colors) {
+    case ColorMode::k24Bit:
+      return rgbParameters(48, kVgaPalette[static_cast<std::size_t>(color)]);
+    case ColorMode::k256:
+      return "48;5;" + std::to_string(kPaletteIndices[static_cast<std::size_t>(color)]);
+    case ColorMode::k16:
+    case ColorMode::k8:
+      break;
+  }
+  return std::to_string(40 + kAnsiOrder[static_cast<std::size_t>(color)]);
 }
 
 void Renderer::placeCursor(std::string& out, const Screen& screen) {

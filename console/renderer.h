@@ -1,6 +1,7 @@
 // Turns the screen model into the bytes that bring a host terminal from the last frame
 // it was sent to the current one. Only sequences that xterm, tmux, GNU screen and the
-// Linux console all understand: CUP, SGR, ED, EL, CR, LF and cursor show/hide.
+// Linux console all understand: CUP, SGR, ED, EL, CR, LF, cursor show/hide and, for an
+// ASCII terminal, the choice of the DEC special graphics set for box lines.
 //
 // The renderer keeps what the terminal shows (cells, colours in force, cursor place and
 // visibility) so that each frame writes only the cells that changed, with the cheapest
@@ -12,15 +13,17 @@
 #include <optional>
 #include <string>
 
+#include "console/output_modes.h"
 #include "console/screen.h"
 
 namespace console {
 
 struct RenderOptions {
-  // Colours as the exact VGA palette in 24-bit SGR instead of the 16 ANSI colours.
-  bool truecolor = false;
-  // Glyphs as code page 437 bytes instead of UTF-8.
-  bool cp437Bytes = false;
+  ColorMode colors = ColorMode::k16;
+  // The screen model stays code page 437 whatever the terminal's character set.
+  Charset charset = Charset::kUtf8;
+  // How box lines reach an ASCII terminal.
+  LineDrawing lines = LineDrawing::kDecGraphics;
   // Erasing fills cells with the background in force (back-colour erase). A terminal
   // without it erases to its own default colours, so blanks must be written as spaces.
   bool backColorErase = true;
@@ -46,7 +49,16 @@ class Renderer {
   struct Pen {
     std::uint8_t foreground;
     std::uint8_t background;
+    bool reversed;  // an ASCII terminal's full block: a space in reverse video
     friend bool operator==(const Pen&, const Pen&) = default;
+  };
+  // The character set in force (G0) that a glyph's bytes need on an ASCII terminal
+  // with line drawing; bytes 0x20-0x5E look alike in both.
+  enum class GlyphSet : std::uint8_t { kEither, kText, kLines };
+  struct Glyph {
+    std::string bytes;
+    GlyphSet set = GlyphSet::kEither;
+    bool reversed = false;
   };
   // The terminal's cursor; column kColumns + 1 means a character was just written in
   // the last column and the terminal waits to wrap, so only CR or CUP may move it.
@@ -57,12 +69,14 @@ class Renderer {
   };
   using Row = std::array<Cell, kColumns>;
 
+  [[nodiscard]] Glyph glyphFor(unsigned char code) const;
   void clearTerminal(std::string& out);
   void paintRow(std::string& out, const Screen& screen, int row);
   void writeCell(std::string& out, const Cell& cell, int row, int column);
   void eraseRest(std::string& out, const Screen& screen, const Cell& blank, int row, int column);
   void moveTo(std::string& out, const Screen& screen, Place target);
   void usePen(std::string& out, const Cell& cell);
+  void useGlyphSet(std::string& out, GlyphSet set);
   void placeCursor(std::string& out, const Screen& screen);
   enum class CursorVisibility { kHidden, kShown };
   void setCursorVisibility(std::string& out, CursorVisibility visibility);
@@ -78,10 +92,15 @@ class Renderer {
   // Whether the terminal shows the cell otherwise than the screen has it.
   [[nodiscard]] bool differs(const Screen& screen, int row, int column) const;
   [[nodiscard]] bool penFits(const Cell& cell) const;
+  [[nodiscard]] bool glyphSetFits(GlyphSet set) const;
+  [[nodiscard]] bool reversed(const Cell& cell) const;
   [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
+  [[nodiscard]] std::string foregroundParameters(std::optional<Pen> from, Pen to) const;
+  [[nodiscard]] std::string backgroundParameters(int color) const;
 
   RenderOptions options_;
-  std::array<std::string, 256> glyphBytes_;
+  std::array<Glyph, 256> glyphs_;
+  std::optional<GlyphSet> glyphSet_;  // unknown after an invalidate
   std::array<Row, kRows> shown_{};
   std::optional<Pen> pen_;
   std::optional<Place> place_;

@@ -1,5 +1,6 @@
 #include "console/screen_presenter.h"
 
+#include <cstddef>
 #include <string>
 
 namespace console {
@@ -64,6 +65,15 @@ void ScreenPresenter::leave() noexcept {
   if (drawn_) {
     sink_.writeLast(renderer_.leave());
   }
+}
+
+void ScreenPresenter::dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
+  if (!noticeShown_ || keys.size() <= first) {
+    return;
+  }
+  const auto dropped = static_cast<int>(keys.size() - first);
+  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
+  ringBells(dropped);
 }
 
 ScreenSize ScreenPresenter::readSize() const {

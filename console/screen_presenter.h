@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string_view>
 
+#include "console/key.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
@@ -58,6 +60,9 @@ class ScreenPresenter {
   void resized();
   // The last bytes the program sends.
   void leave() noexcept;
+  // Keys from index first on that arrived while the small-terminal notice showed are
+  // dropped with a beep each: nothing may act unseen.
+  void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first);
 
  private:
   [[nodiscard]] ScreenSize readSize() const;

@@ -19,6 +19,16 @@ inline constexpr std::array kCommandLineOptions = {
         .longName = "help", .shortName = 'h', .description = "show this help and exit"},
     console::OptionSpec{
         .longName = "version", .shortName = 'V', .description = "show the version and exit"},
+    console::OptionSpec{.longName = "charset",
+                        .operand = console::OptionOperand::kRequired,
+                        .operandName = "SET",
+                        .choices = "utf8|cp437|ascii",
+                        .description = "the terminal's character set (default: the locale's)"},
+    console::OptionSpec{.longName = "colors",
+                        .operand = console::OptionOperand::kRequired,
+                        .operandName = "N",
+                        .choices = "8|16|256|24bit",
+                        .description = "the colours the terminal shows (default: from terminfo)"},
 };
 
 inline constexpr std::string_view kProgramSummary =
@@ -26,9 +36,10 @@ inline constexpr std::string_view kProgramSummary =
     "write them to credit.cnf in the current directory.";
 
 inline constexpr std::string_view kProgramEpilogue =
-    "With no option, paysetup starts the editor on a brand-new file. --check prints\n"
-    "each problem as FILE:LINE: error|warning: ... and exits 0 without errors, 1 with\n"
-    "errors or an unreadable file. --edit refuses a file with errors, printing them.\n"
+    "Without --check or --edit, paysetup starts the editor on a brand-new file.\n"
+    "--check prints each problem as FILE:LINE: error|warning: ... and exits 0 without\n"
+    "errors, 1 with errors or an unreadable file. --edit refuses a file with errors,\n"
+    "printing them.\n"
     "Keys may also come from a file or pipe: paysetup < keys";
 
 // A usage error that the option table cannot see, answered as the parser answers one.

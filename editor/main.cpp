@@ -12,6 +12,7 @@
 #include "console/host_device.h"
 #include "console/program_exit.h"
 #include "console/standard_files.h"
+#include "console/terminal_profile.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
 #include "editor/start_up.h"
@@ -24,15 +25,22 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
+// --charset and --colors; the reader has already refused any other value.
+console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
+  return console::TerminalRequests{console::parseCharset(options.value("charset").value_or("")),
+                                   console::parseColorMode(options.value("colors").value_or(""))};
+}
+
 constexpr std::string_view kConfigFile = "credit.cnf";
 
-int runOnTerminal(const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
+int runOnTerminal(const console::TerminalRequests& requests,
+                  const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
   // A write beyond the file-size limit then fails like a full disk and is reported,
   // instead of killing the program with its temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
   console::ProgramExit ending;
   try {
-    const auto device = console::openHostDevice("paysetup");
+    const auto device = console::openHostDevice("paysetup", requests);
     ending = run(*device).exit;
   } catch (const console::ProgramExit& early) {
     ending = early;
@@ -48,14 +56,15 @@ int runOnTerminal(const std::function<editor::RunEnd(console::ConsoleDevice&)>& 
 
 // The file is read before the terminal is touched: a file that cannot be edited ends
 // the program with its problems printed and nothing drawn.
-int editExistingFile() {
+int editExistingFile(const console::TerminalRequests& requests) {
   const std::optional<editor::ConfigRecord> loaded =
       editor::loadConfigForEditing(kConfigFile, std::cout);
   if (!loaded) {
     return 1;
   }
-  return runOnTerminal(
-      [&](console::ConsoleDevice& device) { return editor::startEditing(device, ".", *loaded); });
+  return runOnTerminal(requests, [&](console::ConsoleDevice& device) {
+    return editor::startEditing(device, ".", *loaded);
+  });
 }
 
 }  // namespace
@@ -70,6 +79,7 @@ int main(int argc, char** argv) {
     return console::printAnswer(*answer, kPaysetup.name);
   }
   const auto& options = std::get<console::ParsedCommandLine>(commandLine);
+  const console::TerminalRequests requests = terminalRequests(options);
   if (options.has("check") && options.has("edit")) {
     return console::printAnswer(editor::usageError("--check and --edit do not go together"),
                                 kPaysetup.name);
@@ -79,7 +89,8 @@ int main(int argc, char** argv) {
                                std::cout);
   }
   if (options.has("edit")) {
-    return editExistingFile();
+    return editExistingFile(requests);
   }
-  return runOnTerminal([](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
+  return runOnTerminal(requests,
+                       [](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
 }

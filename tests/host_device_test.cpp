@@ -106,9 +106,12 @@ TEST(HostDeviceTest, SmallTerminalShowsANoticeUntilItIsBigEnoughAgain) {
   session.resize(20, 60);
   EXPECT_TRUE(session.waitForText("please enlarge the window")) << session.screenText();
   session.resize(1, 1);
-  session.type("x");  // keys still count while the notice shows
+  session.type("x");  // dropped with a beep: it would act unseen behind the notice
+  EXPECT_TRUE(session.waitUntil([&] { return session.bellCount() == 1; }));
   session.resize(30, 100);
-  EXPECT_TRUE(session.waitForText("key 1: 120 ")) << session.screenText();
+  EXPECT_TRUE(session.waitUntil([&] { return session.rowText(1).substr(0, 5) == "ready"; }));
+  session.type("y");
+  EXPECT_TRUE(session.waitForText("key 1: 121 ")) << session.screenText();
   EXPECT_EQ(session.rowText(1).substr(0, 5), "ready");
   EXPECT_EQ(session.cell(23, 80).glyph, U'\u2591') << "the whole screen is painted again";
   EXPECT_TRUE(session.running());

@@ -105,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {ext(152), ext(155), ext(116)}},
         DecodeCase{"empty first parameter", "\x1b[;5A", {ext(141)}},
         DecodeCase{"rxvt Ctrl suffix", "\x1b[5^\x1b[3@", {ext(132), ext(147)}},
-        DecodeCase{"Shift Tab", "\x1b[Z", {ext(15)}}),
+        DecodeCase{"Shift Tab", "\x1b[Z", {ext(15)}},
+        DecodeCase{"BBS clients' End and Insert, beside xterm's and rxvt's CSI n @",
+                   "\x1b[K\x1b[@\x1b[3@\x1b[2~\x1b\x1b[K",
+                   {ext(79), ext(82), ext(147), ext(82), ext(159)}},
+        DecodeCase{"CSI K and CSI @ with a number are no key", "\x1b[1K\x1b[2;5K\x1b[1;5@", {}}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,6 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    EscapeMode::kTerminal,
                    Charset::kCp437},
+        DecodeCase{"an ASCII terminal sends Latin-1: é is 130, ÿ 152, NBSP 255",
+                   "\xe9\xff\xa0"
+                   "a",
+                   {ch(130), ch(152), ch(255), ch('a')},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kAscii},
+        DecodeCase{"Latin-1 without a code page 437 code, C1 controls and with Alt",
+                   "\xa9\x85\x9b\xbe\x1b\xe9",
+                   {ch(130)},
+                   4,
+                   EscapeMode::kTerminal,
+                   Charset::kAscii},
         DecodeCase{"code page 437 with Alt",
                    "\x1b\x82\x1bq",
                    {ch(130), ext(16)},

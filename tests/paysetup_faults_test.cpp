@@ -354,7 +354,14 @@ TEST_F(PaysetupFaults, SmallTerminalShowsANoticeThenTheWholeScreenWhenBigEnoughA
            "This terminal has 60 columns and 20 rows. The screen needs at least 80 columns "
            "and 25 rows: please enlarge the window.";
   })) << session.screenText();
-  EXPECT_TRUE(fullScreenAgain()) << session.screenText();
+  // Behind the notice Down would move the highlight unseen and Esc end the program.
+  const int bells = session.bellCount();
+  session.type(kDown);
+  session.type(kEsc);
+  EXPECT_TRUE(session.waitUntil([&] { return session.bellCount() == bells + 2; }))
+      << "a beep for each dropped key";
+  EXPECT_TRUE(fullScreenAgain()) << "nothing highlighted\n" << session.screenText();
+  EXPECT_TRUE(session.running());
 
   session.resize(1, 1);
   EXPECT_TRUE(session.waitUntil([&] { return session.cell(1, 1).glyph == U'T'; }))

@@ -26,44 +26,85 @@
 namespace {
 
 using console::Cell;
+using console::Charset;
+using console::ColorMode;
 using console::kColumns;
 using console::kRows;
+using console::LineDrawing;
 using console::Renderer;
 using console::RenderOptions;
 using console::Screen;
 using testing_support::describe;
 using testing_support::EmulatedTerminal;
-
-bool shows(const VTermColor& color, int console, bool truecolor) {
-  return truecolor ? testing_support::showsAsRgb(color, console)
-                   : testing_support::showsAsAnsi(color, console);
-}
+using testing_support::showsAs;
 
 bool isBlank(unsigned char glyph) {
   return glyph == ' ' || glyph == 0;
 }
 
+constexpr unsigned char kFullBlock = 0xDB;
+
+bool isPrintableAscii(char32_t c) {
+  return c >= U' ' && c <= U'~';
+}
+
+// What an ASCII terminal may show for a code: ASCII itself; the box lines as the DEC
+// set's lines (libvterm shows them as Unicode's) or + - | =; the shades as its
+// checkerboard or any ASCII; the full block as a reversed space; anything else as some
+// printable ASCII.
+bool asciiStandInFits(unsigned char code, char32_t shown, LineDrawing lines) {
+  const bool dec = lines == LineDrawing::kDecGraphics;
+  if (code >= 0x20 && code < 0x7F) {
+    return shown == code;
+  }
+  if (code == kFullBlock || code == 0) {
+    return shown == U' ';
+  }
+  if (code >= 0xB3 && code <= 0xDA) {
+    return dec ? shown >= 0x2500 && shown <= 0x257F
+               : std::u32string_view(U"+-|=").find(shown) != std::u32string_view::npos;
+  }
+  if (code >= 0xB0 && code <= 0xB2 && dec) {
+    return shown == U'\u2592';
+  }
+  return isPrintableAscii(shown);
+}
+
+bool glyphFits(unsigned char code, char32_t shown, const RenderOptions& options) {
+  if (options.charset == Charset::kAscii) {
+    return asciiStandInFits(code, shown, options.lines);
+  }
+  return shown == console::cp437ToUnicode(code);
+}
+
 // Empty when the terminal shows the screen; else the first differing cells.
-std::string differences(const EmulatedTerminal& terminal, const Screen& screen, bool truecolor) {
+std::string differences(const EmulatedTerminal& terminal, const Screen& screen,
+                        const RenderOptions& options) {
   std::string report;
   int reported = 0;
   for (int row = 1; row <= kRows && reported < 5; ++row) {
     for (int column = 1; column <= kColumns && reported < 5; ++column) {
       const Cell& want = screen.cell(row, column);
       const VTermScreenCell got = terminal.cell(row, column);
-      const bool glyphOk = terminal.glyph(row, column) == console::cp437ToUnicode(want.glyph);
-      const bool backgroundOk = shows(got.bg, want.background, truecolor);
+      const bool glyphOk = glyphFits(want.glyph, terminal.glyph(row, column), options);
+      const bool backgroundOk = showsAs(got.bg, want.background, options.colors);
       // A blank shows no foreground.
-      const bool foregroundOk = isBlank(want.glyph) || shows(got.fg, want.foreground, truecolor);
-      const bool plain = got.attrs.bold == 0 && got.attrs.reverse == 0 &&
-                         got.attrs.underline == 0 && got.attrs.blink == 0;
-      if (!(glyphOk && backgroundOk && foregroundOk && plain)) {
+      const bool foregroundOk =
+          isBlank(want.glyph) || showsAs(got.fg, want.foreground, options.colors);
+      // Bold shows only in a glyph.
+      const bool boldOk =
+          isBlank(want.glyph) ||
+          (got.attrs.bold != 0) == (options.colors == ColorMode::k8 && want.foreground >= 8);
+      const bool reversed = options.charset == Charset::kAscii && want.glyph == kFullBlock;
+      const bool attributesOk = boldOk && (got.attrs.reverse != 0) == reversed &&
+                                got.attrs.underline == 0 && got.attrs.blink == 0;
+      if (!(glyphOk && backgroundOk && foregroundOk && attributesOk)) {
         report += "row " + std::to_string(row) + " column " + std::to_string(column) +
                   ": want glyph " + std::to_string(want.glyph) + " " +
                   std::to_string(want.foreground) + " on " + std::to_string(want.background) +
                   ", got U+" + std::to_string(static_cast<std::uint32_t>(got.chars[0])) + " " +
-                  describe(got.fg) + " on " + describe(got.bg) + (plain ? "" : " with attributes") +
-                  "\n";
+                  describe(got.fg) + " on " + describe(got.bg) +
+                  (attributesOk ? "" : " with other attributes") + "\n";
         ++reported;
       }
     }
@@ -81,14 +122,36 @@ std::string withoutBackColorErase(std::string bytes) {
   return bytes;
 }
 
+// Whether any SGR of bytes sets a bright colour (90-97, 100-107).
+bool setsBrightColour(const std::string& bytes) {
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kSgr);
+       it != std::sregex_iterator(); ++it) {
+    const std::string parameters = (*it)[1].str() + ";";
+    static const std::regex kBright("(^|;)(9[0-7]|10[0-7]);");
+    if (std::regex_search(parameters, kBright)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 struct Mode {
   const char* name;
   RenderOptions options;
 };
-const std::array<Mode, 3> kModes = {{
+const std::array<Mode, 7> kModes = {{
     {"16 colours", RenderOptions{}},
-    {"truecolor", RenderOptions{.truecolor = true}},
+    {"truecolor", RenderOptions{.colors = ColorMode::k24Bit}},
+    {"256 colours", RenderOptions{.colors = ColorMode::k256}},
+    {"8 colours", RenderOptions{.colors = ColorMode::k8}},
     {"no back-colour erase", RenderOptions{.backColorErase = false}},
+    {"ASCII with DEC lines", RenderOptions{.charset = Charset::kAscii}},
+    {"ASCII with plain lines, 8 colours, no back-colour erase",
+     RenderOptions{.colors = ColorMode::k8,
+                   .charset = Charset::kAscii,
+                   .lines = LineDrawing::kAsciiLines,
+                   .backColorErase = false}},
 }};
 
 // Changes a screen the way programs do: texts, boxes, clears, scrolls, blank tails.
@@ -170,6 +233,13 @@ TEST(RendererTest, TerminalShowsEveryFrameOfARandomSeries) {
         EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
         bytes = withoutBackColorErase(bytes);
       }
+      if (mode.options.colors == ColorMode::k8) {
+        EXPECT_FALSE(setsBrightColour(bytes));
+      }
+      if (mode.options.charset == Charset::kAscii) {
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                                [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
+      }
       terminal.feed(bytes);
     };
     for (int step = 0; step < 400; ++step) {
@@ -183,7 +253,7 @@ TEST(RendererTest, TerminalShowsEveryFrameOfARandomSeries) {
       const int scrolled = terminal.scrolledRows();
       send(renderer.frame(screen, showCursor));
       ASSERT_EQ(terminal.scrolledRows(), scrolled) << "the drawing never scrolls";
-      ASSERT_EQ(differences(terminal, screen, mode.options.truecolor), "");
+      ASSERT_EQ(differences(terminal, screen, mode.options), "");
       ASSERT_EQ(terminal.cursorVisible(), showCursor);
       if (showCursor) {
         const console::Position want{screen.cursor().row, std::min(screen.cursor().column, 80)};
@@ -202,7 +272,7 @@ TEST(RendererTest, LeaveResetsColoursAndShowsTheCursorBelowTheDrawing) {
   changer.change(screen);
   terminal.feed(renderer.frame(screen, false));
   terminal.feed(renderer.leave());
-  EXPECT_EQ(differences(terminal, screen, false), "");
+  EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
   EXPECT_TRUE(terminal.cursorVisible());
   EXPECT_EQ(terminal.cursor(), (console::Position{25, 1}));
   terminal.feed("x");
@@ -211,7 +281,7 @@ TEST(RendererTest, LeaveResetsColoursAndShowsTheCursorBelowTheDrawing) {
   EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&typed.bg));
 }
 
-TEST(RendererTest, ConsoleColoursMapToAnsiOrToTheVgaPalette) {
+TEST(RendererTest, ConsoleColoursMapToAnsiTheCubeOrTheVgaPalette) {
   Screen screen;
   for (int color = 0; color < 16; ++color) {
     screen.setForeground(color);
@@ -219,16 +289,18 @@ TEST(RendererTest, ConsoleColoursMapToAnsiOrToTheVgaPalette) {
     screen.locate(1, color + 1);
     screen.putGlyph('#');
   }
-  for (const bool truecolor : {false, true}) {
-    Renderer renderer(RenderOptions{.truecolor = truecolor});
+  for (const ColorMode colors :
+       {ColorMode::k8, ColorMode::k16, ColorMode::k256, ColorMode::k24Bit}) {
+    Renderer renderer(RenderOptions{.colors = colors});
     EmulatedTerminal terminal;
     terminal.feed(renderer.frame(screen, false));
     for (int color = 0; color < 16; ++color) {
       const VTermScreenCell cell = terminal.cell(1, color + 1);
-      EXPECT_TRUE(shows(cell.fg, color, truecolor))
-          << "foreground " << color << (truecolor ? " truecolor" : "") << ": " << describe(cell.fg);
-      EXPECT_TRUE(shows(cell.bg, color % 8, truecolor))
-          << "background " << color % 8 << ": " << describe(cell.bg);
+      EXPECT_TRUE(showsAs(cell.fg, color, colors))
+          << "foreground " << color << " mode " << int(colors) << ": " << describe(cell.fg);
+      EXPECT_TRUE(showsAs(cell.bg, color % 8, colors))
+          << "background " << color % 8 << " mode " << int(colors) << ": " << describe(cell.bg);
+      EXPECT_EQ(cell.attrs.bold != 0, colors == ColorMode::k8 && color >= 8) << color;
     }
   }
 }
@@ -269,11 +341,42 @@ TEST(RendererTest, GlyphsGoOutAsUtf8OrAsCodePage437Bytes) {
     screen.putGlyph(c.code);
     screen.putGlyph(']');
     for (const bool cp437 : {false, true}) {
-      Renderer renderer(RenderOptions{.cp437Bytes = cp437});
+      Renderer renderer(RenderOptions{.charset = cp437 ? Charset::kCp437 : Charset::kUtf8});
       const std::string want = "[" + std::string(cp437 ? c.cp437 : c.utf8) + "]";
       EXPECT_NE(renderer.frame(screen, false).find(want), std::string::npos)
           << "code " << int{c.code} << (cp437 ? " as a byte" : " in UTF-8");
     }
+  }
+}
+
+TEST(RendererTest, AsciiShowsBoxLinesArrowsAndBlocksAsTheirNearestStandIns) {
+  struct Case {
+    LineDrawing lines;
+    std::u32string_view shows;
+  };
+  // The title bar's hint, a box corner and line, the shades, an accented letter.
+  const std::string_view codes = "\x18 \x19 <\xC4\xD9 \xDA\xC4\xBF\xB3 \xB0\xB1\xB2 \x82";
+  const std::array<Case, 2> cases = {{
+      {LineDrawing::kDecGraphics,
+       U"^ v <\u2500\u2518 \u250C\u2500\u2510\u2502 \u2592\u2592\u2592 e"},
+      {LineDrawing::kAsciiLines, U"^ v <-+ +-+| .:# e"},
+  }};
+  for (const Case& c : cases) {
+    Screen screen;
+    for (const char code : codes) {
+      screen.putGlyph(static_cast<unsigned char>(code));
+    }
+    screen.putGlyph(kFullBlock);
+    Renderer renderer(RenderOptions{.charset = Charset::kAscii, .lines = c.lines});
+    EmulatedTerminal terminal;
+    terminal.feed(renderer.frame(screen, false));
+    EXPECT_EQ(terminal.text().substr(0, c.shows.size()), c.shows);
+    const VTermScreenCell block = terminal.cell(1, static_cast<int>(codes.size()) + 1);
+    EXPECT_EQ(block.chars[0] == 0 ? U' ' : block.chars[0], U' ');
+    EXPECT_NE(block.attrs.reverse, 0) << "the full block is a reversed space";
+    terminal.feed(renderer.leave());
+    terminal.feed("q");
+    EXPECT_EQ(terminal.glyph(25, 1), U'q') << "the shell gets the ASCII set back";
   }
 }
 
@@ -282,7 +385,7 @@ TEST(RendererTest, CodePage437BytesNeverIncludeControlCodes) {
   for (int code = 0; code < 256; ++code) {
     screen.putGlyph(static_cast<unsigned char>(code));
   }
-  Renderer renderer(RenderOptions{.cp437Bytes = true});
+  Renderer renderer(RenderOptions{.charset = Charset::kCp437});
   const std::string text = std::regex_replace(renderer.frame(screen, false),
                                               std::regex("\x1b\\[[0-9;?]*[A-Za-z]|\r\n"), "");
   for (const char byte : text) {
@@ -327,7 +430,7 @@ TEST(RendererTest, FrameAfterTheNoticePaintsEverything) {
   terminal.feed(renderer.frame(screen, false));
   terminal.feed(renderer.smallTerminalNotice(25, 80));
   terminal.feed(renderer.frame(screen, false));
-  EXPECT_EQ(differences(terminal, screen, false), "");
+  EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
 }
 
 // --- Output costs of the editor's main menu --------------------------------------
@@ -412,7 +515,7 @@ TEST(RendererCostTest, MainScreenPaintIsWithinFifteenPercentOfTheLowerBound) {
   terminal.feed(afterOk.frame(confirmationScreen(), true));
   const std::string paint = afterOk.frame(main, false);
   terminal.feed(paint);
-  EXPECT_EQ(differences(terminal, main, false), "");
+  EXPECT_EQ(differences(terminal, main, RenderOptions{}), "");
   EXPECT_LE(static_cast<double>(paint.size()), 1.15 * bound) << paint.size() << " / " << bound;
 }
 
@@ -435,7 +538,7 @@ TEST(RendererCostTest, HighlightMoveCostsAtMost105Bytes) {
     paintClock(screen, 43200 + move);
     terminal.feed(renderer.frame(screen, false));
   }
-  EXPECT_EQ(differences(terminal, screen, false), "");
+  EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
 }
 
 TEST(RendererCostTest, RunningClockCostsAtMost20BytesPerSecond) {
@@ -452,7 +555,7 @@ TEST(RendererCostTest, RunningClockCostsAtMost20BytesPerSecond) {
     terminal.feed(bytes);
     EXPECT_LE(bytes.size(), 20U) << "at second " << second;
   }
-  EXPECT_EQ(differences(terminal, screen, false), "");
+  EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
 }
 
 }  // namespace

@@ -6,17 +6,21 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "console/key.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
 namespace {
 
+using console::characterKey;
+using console::Key;
 using console::Renderer;
 using console::RenderOptions;
 using console::Screen;
@@ -156,6 +160,26 @@ TEST(ScreenPresenter, SignalsThatRepaintNothingLetTheFrameGoOn) {
   sink.interruptNextWrite(3, [] {});
   presenter.present(screenWith("text"), false);
   EXPECT_EQ(sink.takeSent(), wholeFrame(screenWith("text")));
+}
+
+TEST(ScreenPresenter, KeysThatArriveWhileTheNoticeShowsAreDroppedWithABeepEach) {
+  RecordingScreen sink{kSmall};
+  ScreenPresenter presenter{RenderOptions{}, sink};
+  presenter.present(screenWith("text"), false);
+  sink.takeSent();
+
+  std::deque<Key> keys{characterKey('a'), characterKey('b'), characterKey('c')};
+  presenter.dropKeysBehindNotice(keys, 1);
+  EXPECT_EQ(keys, std::deque<Key>{characterKey('a')}) << "keys that came before stay";
+  EXPECT_EQ(sink.takeSent(), "\a\a");
+
+  sink.resize(kFull);
+  presenter.resized();
+  sink.takeSent();
+  keys.push_back(characterKey('d'));
+  presenter.dropKeysBehindNotice(keys, 1);
+  EXPECT_EQ(keys.size(), 2U) << "the screen shows again: keys act";
+  EXPECT_EQ(sink.takeSent(), "");
 }
 
 TEST(ScreenPresenter, BellsAndTheLastBytes) {

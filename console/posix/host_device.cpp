@@ -1,7 +1,5 @@
 #include "console/host_device.h"
 
-#include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
@@ -22,6 +20,7 @@
 
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
+#include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
@@ -29,6 +28,7 @@
 #include "console/renderer.h"
 #include "console/screen_presenter.h"
 #include "console/terminal_input.h"
+#include "console/terminal_profile.h"
 
 namespace console {
 
@@ -144,6 +144,10 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   void ringBells(int count) { presenter_.ringBells(count); }
 
+  void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
+    presenter_.dropKeysBehindNotice(keys, first);
+  }
+
  private:
   // Whether an ending signal means that nothing was saved.
   enum class EndingStatus { kSignal, kSaved };
@@ -244,9 +248,11 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
+      const std::size_t first = keys.size();
       input_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)),
                   SteadyClock::now(), keys);
       ringBells(input_.takeRejectedCount());
+      dropKeysBehindNotice(keys, first);
       return;
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN) &&
@@ -257,8 +263,10 @@ class TerminalDevice final : public HostDevice {
   }
 
   void expireIfDue(std::deque<Key>& keys) {
+    const std::size_t first = keys.size();
     input_.expireIfDue(SteadyClock::now(), keys);
     ringBells(input_.takeRejectedCount());
+    dropKeysBehindNotice(keys, first);
   }
 
   TerminalInput input_;
@@ -327,14 +335,13 @@ class StreamDevice final : public HostDevice {
   bool ended_ = false;
 };
 
-bool codesetIsCp437() {
-  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) {
-    return false;
-  }
-  const std::string codeset = nl_langinfo_l(CODESET, locale);
-  freelocale(locale);
-  return codeset == "IBM437" || codeset == "CP437";
+RenderOptions renderOptionsOf(const TerminalProfile& profile) {
+  RenderOptions options;
+  options.colors = profile.colors;
+  options.charset = profile.charset;
+  options.lines = profile.lines;
+  options.backColorErase = profile.backColorErase;
+  return options;
 }
 
 std::optional<std::string_view> environmentValue(const char* name) {
@@ -345,23 +352,20 @@ std::optional<std::string_view> environmentValue(const char* name) {
   return value;
 }
 
-bool environmentSays(const char* name, std::initializer_list<std::string_view> values) {
-  const char* value = std::getenv(name);
-  return value != nullptr &&
-         std::find(values.begin(), values.end(), std::string_view(value)) != values.end();
-}
-
 }  // namespace
 
-std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName) {
-  const bool cp437 = codesetIsCp437();
-  const KeyDecoder::Charset charset =
-      cp437 ? KeyDecoder::Charset::kCp437 : KeyDecoder::Charset::kUtf8;
-  RenderOptions options;
-  options.truecolor = environmentSays("COLORTERM", {"truecolor", "24bit"});
-  options.cp437Bytes = cp437;
-  // GNU screen erases to its default colours unless tmux runs inside it.
-  options.backColorErase = std::getenv("STY") == nullptr || std::getenv("TMUX") != nullptr;
+std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
+                                              const TerminalRequests& requests) {
+  const TerminalSettings terminal = readTerminalSettings();
+  // Before anything reaches the terminal: it is left exactly as it was.
+  if (isatty(kOutput) == 1 && cannotAddressCursor(terminal)) {
+    throw ProgramExit{1, std::string(programName) +
+                             ": the terminal TERM=" + terminal.term.value_or("") +
+                             " cannot place the cursor; a full-screen terminal is needed"};
+  }
+  const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
+  const KeyDecoder::Charset charset = profile.charset;
+  const RenderOptions options = renderOptionsOf(profile);
   if (isatty(kInput) == 1) {
     return std::make_unique<TerminalDevice>(charset, options,
                                             escapeDelayFrom(environmentValue("ESCDELAY")));

@@ -1,7 +1,8 @@
 // paysetup measured as a whole program, the way an operator meets it: on a pseudo-terminal
-// that plays a 16-colour xterm. One run prints one table: the bytes sent for the main
+// that plays a 16-colour xterm. One run prints two tables: the bytes sent for the main
 // screen, for a highlight move and for the clock while the menu waits, the CPU used while
-// it waits, and the start-up time and peak memory beside those of `dialog --msgbox`.
+// it waits, and the start-up time and peak memory beside those of `dialog --msgbox`; then
+// the main screen's paint in each character set and colour mode.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/output_modes.h"
 #include "console/screen.h"
 #include "tests/support/editor_scenario.h"
 #include "tests/support/main_screen_labels.h"
@@ -33,6 +35,8 @@ namespace {
 using testing_support::CellView;
 using testing_support::CursorState;
 using testing_support::itemRow;
+using testing_support::kLabelColumn;
+using testing_support::kLabelWidth;
 using testing_support::labelIn;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
@@ -62,8 +66,23 @@ constexpr int kItems = 16;
 constexpr int kClockFirstColumn = 72;
 constexpr int kClockLastColumn = 79;
 
-// What the lower bound of a paint charges for each change of colours.
-constexpr std::size_t kColourChangeBytes = 4;
+// What the lower bound of a paint charges for each change of colours: the shortest SGR
+// that sets one colour in the mode (ESC [ 3 1 m, ESC [ 3 8 ; 5 ; 1 6 m, ESC [ 3 8 ; 2 ;
+// 0 ; 0 ; 0 m), less one for the 16-colour form as the figures always have.
+constexpr std::size_t colourChangeBytes(console::ColorMode colors) {
+  switch (colors) {
+    case console::ColorMode::k256:
+      return 10;
+    case console::ColorMode::k24Bit:
+      return 14;
+    case console::ColorMode::k8:
+    case console::ColorMode::k16:
+      break;
+  }
+  return 4;
+}
+// Long enough for a whole paint to arrive, short of the clock's next change.
+constexpr milliseconds kPaintTime{300};
 constexpr std::size_t kRowStartBytes = 2;
 
 [[noreturn]] void fail(const std::string& what) {
@@ -90,6 +109,10 @@ TerminalSession::Options sessionOptions(std::vector<std::string> argv,
   options.workingDirectory = directory;
   // Plain xterm and no COLORTERM: the sixteen ANSI colours, no 24-bit colour.
   options.environment = {{"TERM", "xterm"}};
+  // xterm's terminfo entry gives 8 colours; the figures are those of 16.
+  if (options.argv.front() == PAYSETUP_PATH) {
+    options.argv.emplace_back("--colors=16");
+  }
   return options;
 }
 
@@ -203,10 +226,12 @@ bool isBlank(unsigned char glyph) {
 }
 
 // The fewest bytes any terminal output could paint the screen with from nothing: each
-// glyph's UTF-8 bytes, a colour change wherever the colours differ from the cell before in
-// reading order (a blank shows only its background), and a row start for each row; the
-// blanks that end a row cost nothing.
-std::size_t paintLowerBound(const console::Screen& screen) {
+// glyph's bytes (UTF-8, or one in the other character sets), a colour change wherever the
+// colours differ from the cell before in reading order (a blank shows only its
+// background), and a row start for each row; the blanks that end a row cost nothing.
+std::size_t paintLowerBound(const console::Screen& screen,
+                            console::Charset charset = console::Charset::kUtf8,
+                            console::ColorMode colors = console::ColorMode::k16) {
   std::size_t bytes = 0;
   std::optional<console::Cell> pen;
   for (int row = 1; row <= console::kRows; ++row) {
@@ -222,11 +247,11 @@ std::size_t paintLowerBound(const console::Screen& screen) {
       const console::Cell& cell = screen.cell(row, column);
       std::string utf8;
       console::appendUtf8(utf8, console::cp437ToUnicode(cell.glyph));
-      bytes += utf8.size();
+      bytes += charset == console::Charset::kUtf8 ? utf8.size() : 1;
       const bool blank = isBlank(cell.glyph);
       if (!pen || pen->background != cell.background ||
           (!blank && pen->foreground != cell.foreground)) {
-        bytes += kColourChangeBytes;
+        bytes += colourChangeBytes(colors);
         pen = cell;
       }
     }
@@ -455,6 +480,91 @@ void printTable(const std::vector<Row>& rows) {
   std::for_each(lines.begin() + 1, lines.end(), print);
 }
 
+// The labels' letters in place: plain ASCII that every character set sends alike.
+bool labelsInPlace(const TerminalSession& session, const console::Screen& model) {
+  for (int item = 1; item <= kItems; ++item) {
+    for (int column = kLabelColumn; column < kLabelColumn + kLabelWidth; ++column) {
+      const unsigned char glyph = model.cell(itemRow(item), column).glyph;
+      if (glyph < 0x80 && !isBlank(glyph) && session.cell(itemRow(item), column).glyph != glyph) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+struct PaintMode {
+  std::string name;
+  console::Charset charset;
+  console::ColorMode colors;
+  std::vector<std::string> arguments;
+};
+
+struct ModePaint {
+  std::size_t bytes;
+  std::size_t bound;
+};
+
+// The bytes from Enter after "OK" for a fixed time, within one second of the clock; the
+// emulator reads only UTF-8, so completeness is judged by the labels alone.
+ModePaint paintInMode(const TerminalSession::Options& base, const PaintMode& mode,
+                      const console::Screen& model) {
+  TerminalSession::Options options = base;
+  options.argv = {PAYSETUP_PATH};
+  options.argv.insert(options.argv.end(), mode.arguments.begin(), mode.arguments.end());
+  TerminalSession session(options);
+  settledFrame(session);
+  session.type("OK");
+  if (!session.waitForText("to continue OK")) {
+    fail("paysetup did not echo the answer");
+  }
+  waitForFreshSecond(session);
+  const auto clockChange = std::chrono::floor<std::chrono::seconds>(WallClock::now()) +
+                           std::chrono::seconds{1} + kClockChange;
+  const std::size_t before = session.bytesReceived();
+  session.type(kEnter);
+  pumpFor(session, kPaintTime);
+  if (WallClock::now() >= clockChange) {
+    fail("the clock changed while the main screen was painted in " + mode.name);
+  }
+  if (!labelsInPlace(session, model)) {
+    fail("the main screen did not appear in " + mode.name);
+  }
+  const ModePaint paint{session.bytesReceived() - before,
+                        paintLowerBound(model, mode.charset, mode.colors)};
+  session.type(kEsc);
+  expectExit(session, "paysetup");
+  return paint;
+}
+
+void printPaintTable(const TerminalSession::Options& base, const console::Screen& model) {
+  using console::Charset;
+  using console::ColorMode;
+  const std::vector<PaintMode> modes = {
+      {"utf8, 16 colours", Charset::kUtf8, ColorMode::k16, {"--charset=utf8", "--colors=16"}},
+      {"utf8, 8 colours", Charset::kUtf8, ColorMode::k8, {"--charset=utf8", "--colors=8"}},
+      {"utf8, 256 colours", Charset::kUtf8, ColorMode::k256, {"--charset=utf8", "--colors=256"}},
+      {"utf8, 24-bit", Charset::kUtf8, ColorMode::k24Bit, {"--charset=utf8", "--colors=24bit"}},
+      {"cp437, 16 colours", Charset::kCp437, ColorMode::k16, {"--charset=cp437", "--colors=16"}},
+      {"ascii with DEC lines, 16 colours",
+       Charset::kAscii,
+       ColorMode::k16,
+       {"--charset=ascii", "--colors=16"}},
+      {"ascii with DEC lines, 8 colours",
+       Charset::kAscii,
+       ColorMode::k8,
+       {"--charset=ascii", "--colors=8"}},
+  };
+  std::cout << "\n| Main-screen paint after OK | Bytes | Lower bound | Bytes / lower bound |\n"
+            << "| -------------------------- | ----- | ----------- | ------------------- |\n";
+  for (const PaintMode& mode : modes) {
+    const ModePaint paint = paintInMode(base, mode, model);
+    std::cout << "| " << mode.name << " | " << paint.bytes << " | " << paint.bound << " | "
+              << fixed(static_cast<double>(paint.bytes) / static_cast<double>(paint.bound), 3)
+              << " |\n";
+  }
+}
+
 int runBenchmarks() {
   const testing_support::TemporaryDirectory directory("paysetup-bench");
   const TerminalSession::Options editor = sessionOptions({PAYSETUP_PATH}, directory.path());
@@ -519,6 +629,7 @@ int runBenchmarks() {
        "<= 2/3 of dialog's (" + std::to_string(dialogFirst.peakKiB * 2 / 3) + ")",
        editorPeak * 3 <= dialogFirst.peakKiB * 2},
   });
+  printPaintTable(editor, modelMainScreen());
   return 0;
 }
 

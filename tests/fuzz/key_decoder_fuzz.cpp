@@ -2,9 +2,9 @@
 // a key out before its bytes are complete, and gives the same keys however the
 // same bytes are split into reads.
 //
-// Input: one header byte (bit 0 the charset, bit 1 the escape mode, bits 2-5 how
-// many split bytes follow), the split bytes (read sizes 0-15, used in turn), then
-// the bytes the terminal sends.
+// Input: one header byte (bit 0 code page 437 and bit 6 ASCII, else UTF-8; bit 1 the
+// escape mode; bits 2-5 how many split bytes follow), the split bytes (read sizes
+// 0-15, used in turn), then the bytes the terminal sends.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -73,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const std::uint8_t header = data[0];
-  const auto charset =
-      (header & 1U) != 0 ? KeyDecoder::Charset::kCp437 : KeyDecoder::Charset::kUtf8;
+  auto charset = (header & 1U) != 0 ? KeyDecoder::Charset::kCp437 : KeyDecoder::Charset::kUtf8;
+  if ((header & 0x40U) != 0) {
+    charset = KeyDecoder::Charset::kAscii;
+  }
   const auto mode =
       (header & 2U) != 0 ? KeyDecoder::EscapeMode::kStream : KeyDecoder::EscapeMode::kTerminal;
   const std::size_t splitCount = std::min<std::size_t>((header >> 2U) & 0x0FU, size - 1);

@@ -5,28 +5,32 @@
 namespace testing_support {
 
 const std::array<ConsoleColour, 16> kConsoleColours = {{
-    {0, 0x000000},
-    {4, 0x0000AA},
-    {2, 0x00AA00},
-    {6, 0x00AAAA},
-    {1, 0xAA0000},
-    {5, 0xAA00AA},
-    {3, 0xAA5500},
-    {7, 0xAAAAAA},
-    {8, 0x555555},
-    {12, 0x5555FF},
-    {10, 0x55FF55},
-    {14, 0x55FFFF},
-    {9, 0xFF5555},
-    {13, 0xFF55FF},
-    {11, 0xFFFF55},
-    {15, 0xFFFFFF},
+    {0, 0x000000, 16},
+    {4, 0x0000AA, 19},
+    {2, 0x00AA00, 34},
+    {6, 0x00AAAA, 37},
+    {1, 0xAA0000, 124},
+    {5, 0xAA00AA, 127},
+    {3, 0xAA5500, 130},
+    {7, 0xAAAAAA, 248},
+    {8, 0x555555, 240},
+    {12, 0x5555FF, 63},
+    {10, 0x55FF55, 83},
+    {14, 0x55FFFF, 87},
+    {9, 0xFF5555, 203},
+    {13, 0xFF55FF, 207},
+    {11, 0xFFFF55, 227},
+    {15, 0xFFFFFF, 231},
 }};
 
 namespace {
 
 bool isDefault(const VTermColor& colour) {
   return (colour.type & VTERM_COLOR_DEFAULT_MASK) != 0;
+}
+
+bool isIndex(const VTermColor& colour, int index) {
+  return VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx == index;
 }
 
 std::uint32_t rgbOf(const VTermColor& colour) {
@@ -41,21 +45,32 @@ int consoleColour(const VTermColor& colour) {
     return kDefaultColour;
   }
   for (int console = 0; console < static_cast<int>(kConsoleColours.size()); ++console) {
-    if (showsAsAnsi(colour, console) || showsAsRgb(colour, console)) {
-      return console;
+    for (const console::ColorMode mode :
+         {console::ColorMode::k16, console::ColorMode::k256, console::ColorMode::k24Bit}) {
+      if (showsAs(colour, console, mode)) {
+        return console;
+      }
     }
   }
   return kOtherColour;
 }
 
-bool showsAsAnsi(const VTermColor& colour, int console) {
-  return !isDefault(colour) && VTERM_COLOR_IS_INDEXED(&colour) &&
-         colour.indexed.idx == kConsoleColours.at(static_cast<std::size_t>(console)).ansi;
-}
-
-bool showsAsRgb(const VTermColor& colour, int console) {
-  return !isDefault(colour) && VTERM_COLOR_IS_RGB(&colour) &&
-         rgbOf(colour) == kConsoleColours.at(static_cast<std::size_t>(console)).rgb;
+bool showsAs(const VTermColor& colour, int console, console::ColorMode mode) {
+  if (isDefault(colour)) {
+    return false;
+  }
+  const ConsoleColour& expected = kConsoleColours.at(static_cast<std::size_t>(console));
+  switch (mode) {
+    case console::ColorMode::k8:
+      return isIndex(colour, expected.ansi % 8);
+    case console::ColorMode::k16:
+      return isIndex(colour, expected.ansi);
+    case console::ColorMode::k256:
+      return isIndex(colour, expected.paletteIndex);
+    case console::ColorMode::k24Bit:
+      break;
+  }
+  return VTERM_COLOR_IS_RGB(&colour) && rgbOf(colour) == expected.rgb;
 }
 
 std::string describe(const VTermColor& colour) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console/output_modes.h"
 #include "console/screen.h"
 
 namespace testing_support {
@@ -22,20 +23,23 @@ namespace testing_support {
 inline constexpr int kDefaultColour = -1;  // the terminal's own, as after SGR 0
 inline constexpr int kOtherColour = -2;    // a colour that is none of the sixteen
 
-// How a terminal shows console colour n: as ANSI colour `ansi`, or in 24-bit colour as
-// the VGA palette's `rgb` (0xRRGGBB). Written out independently of the renderer.
+// How a terminal shows console colour n, written out independently of the renderer: as
+// ANSI colour `ansi` (0-15), as the VGA palette's `rgb` (0xRRGGBB) in 24-bit colour, or
+// as the index of the 256-colour palette's cube (16 + 36 r + 6 g + b, levels 0 95 135
+// 175 215 255) or greys (232 + n, 8 + 10 n) nearest to it.
 struct ConsoleColour {
   int ansi;
   std::uint32_t rgb;
+  int paletteIndex;
 };
 extern const std::array<ConsoleColour, 16> kConsoleColours;
 
-// The console colour a cell's colour shows, in either form; kDefaultColour or
+// The console colour a cell's colour shows, in any of the forms; kDefaultColour or
 // kOtherColour for anything else.
 [[nodiscard]] int consoleColour(const VTermColor& colour);
-// True only when the colour is console colour `console` in that very form.
-[[nodiscard]] bool showsAsAnsi(const VTermColor& colour, int console);
-[[nodiscard]] bool showsAsRgb(const VTermColor& colour, int console);
+// True only when the colour is console colour `console` in the form of that colour
+// mode. With eight colours a bright colour shows in its base colour (and bold).
+[[nodiscard]] bool showsAs(const VTermColor& colour, int console, console::ColorMode mode);
 // "default", "ansi 4" or "#0000AA", for a test's failure message.
 [[nodiscard]] std::string describe(const VTermColor& colour);
 

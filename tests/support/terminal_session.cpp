@@ -344,6 +344,7 @@ class TerminalSession::Impl {
   [[nodiscard]] pid_t pid() const { return programPid_; }
   [[nodiscard]] const termios& initialSettings() const { return initialSettings_; }
   [[nodiscard]] std::size_t bytesReceived() const { return bytesReceived_; }
+  [[nodiscard]] const std::string& received() const { return received_; }
   [[nodiscard]] const std::string& standardError() const { return standardError_; }
   [[nodiscard]] int bellCount() const { return terminal_.bellCount(); }
 
@@ -371,6 +372,7 @@ class TerminalSession::Impl {
   std::optional<int> exitStatus_;
   bool stopped_ = false;
   std::size_t bytesReceived_ = 0;
+  std::string received_;
   std::string standardError_;
   std::string pendingEvents_;
 };
@@ -529,6 +531,7 @@ void TerminalSession::Impl::readTerminal() {
     const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
     if (got > 0) {
       bytesReceived_ += static_cast<std::size_t>(got);
+      received_.append(buffer.data(), static_cast<std::size_t>(got));
       terminal_.feed(std::string_view{buffer.data(), static_cast<std::size_t>(got)});
     } else if (got < 0 && errno == EINTR) {
       continue;
@@ -656,6 +659,11 @@ CellView TerminalSession::Impl::cell(int row, int column) const {
   checkPosition(row, column);
   const VTermScreenCell cell = terminal_.cell(row, column);
   CellView view{terminal_.glyph(row, column), consoleColour(cell.fg), consoleColour(cell.bg)};
+  // An eight-colour terminal shows a bold glyph in the bright form of its colour.
+  const bool boldBase = VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx < 8;
+  if (cell.attrs.bold != 0 && boldBase) {
+    view.foreground += 8;
+  }
   if (cell.attrs.reverse != 0) {
     std::swap(view.foreground, view.background);
   }
@@ -760,6 +768,10 @@ termios TerminalSession::terminalSettings() const {
 termios TerminalSession::initialSettings() const {
   return impl_->initialSettings();
 }
+std::string TerminalSession::received() const {
+  return impl_->received();
+}
+
 std::size_t TerminalSession::bytesReceived() const {
   return impl_->bytesReceived();
 }

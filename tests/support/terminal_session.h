@@ -127,6 +127,9 @@ class TerminalSession {
   [[nodiscard]] termios initialSettings() const;
 
   [[nodiscard]] std::size_t bytesReceived() const;  // all the program's terminal output
+  // The same bytes as they came, for a test of what reached the terminal beyond what
+  // the emulator shows (raw code page 437, the SGR forms used).
+  [[nodiscard]] std::string received() const;
   [[nodiscard]] std::string standardError() const;  // with captureStandardError
   [[nodiscard]] int bellCount() const;
 

@@ -1,0 +1,20 @@
+// How the console's screen reaches a terminal: the bytes that stand for its glyphs and
+// the colours the terminal can take.
+#pragma once
+
+namespace console {
+
+// The character set both directions use: UTF-8, raw code page 437 bytes, or 7-bit
+// ASCII with stand-ins for everything beyond it.
+enum class Charset { kUtf8, kCp437, kAscii };
+
+// 8: the eight ANSI colours, brighter ones as bold; 16: the sixteen ANSI colours;
+// 256: the palette's cube and grey indices nearest the VGA colours; 24-bit: the VGA
+// palette exactly.
+enum class ColorMode { k8, k16, k256, k24Bit };
+
+// How an ASCII terminal shows box lines: through the DEC special graphics set, or as
+// plain + - |.
+enum class LineDrawing { kDecGraphics, kAsciiLines };
+
+}  // namespace console
