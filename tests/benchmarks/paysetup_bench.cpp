@@ -35,6 +35,7 @@ namespace {
 using testing_support::CellView;
 using testing_support::CursorState;
 using testing_support::itemRow;
+using testing_support::kItemCount;
 using testing_support::kLabelColumn;
 using testing_support::kLabelWidth;
 using testing_support::labelIn;
@@ -62,7 +63,6 @@ constexpr milliseconds kTrailingOutput{50};
 constexpr milliseconds kSettleTime{500};
 constexpr milliseconds kTimeout{10'000};
 
-constexpr int kItems = 16;
 constexpr int kClockFirstColumn = 72;
 constexpr int kClockLastColumn = 79;
 
@@ -351,7 +351,7 @@ double bytesPerHighlightMove(TerminalSession& session) {
     const std::u32string clock = clockText(session);
     const std::size_t before = session.bytesReceived();
     for (int move = 0; move < kMovesPerBatch; ++move) {
-      const int next = item % kItems + 1;
+      const int next = item % kItemCount + 1;
       moveTo(item, next);
       item = next;
     }
@@ -482,7 +482,7 @@ void printTable(const std::vector<Row>& rows) {
 
 // The labels' letters in place: plain ASCII that every character set sends alike.
 bool labelsInPlace(const TerminalSession& session, const console::Screen& model) {
-  for (int item = 1; item <= kItems; ++item) {
+  for (int item = 1; item <= kItemCount; ++item) {
     for (int column = kLabelColumn; column < kLabelColumn + kLabelWidth; ++column) {
       const unsigned char glyph = model.cell(itemRow(item), column).glyph;
       if (glyph < 0x80 && !isBlank(glyph) && session.cell(itemRow(item), column).glyph != glyph) {
