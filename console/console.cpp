@@ -68,33 +68,33 @@ std::optional<Key> Console::readKeyNow() {
   return takeKey();
 }
 
-Key Console::nextKey(bool showCursor) {
+Key Console::nextKey(Cursor cursor) {
   while (!keyWaiting()) {
-    present(showCursor);
+    present(cursor);
     device_.waitForKeys(keys_, std::nullopt);
   }
   return takeKey();
 }
 
 unsigned char Console::waitChar() {
-  return nextKey(false).character();
+  return nextKey(Cursor::kHidden).character();
 }
 
 Key Console::waitKeyWithCursor() {
-  return nextKey(true);
+  return nextKey(Cursor::kShown);
 }
 
 void Console::waitForKeyOrClockChange() {
   if (keyWaiting()) {
     return;
   }
-  present(false);
+  present(Cursor::kHidden);
   const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1} - kHalfSecond;
   device_.waitForKeys(keys_, nextChange);
 }
 
 void Console::beep() {
-  present(cursorShown_);
+  present(cursor_);
   device_.ringBell();
 }
 
@@ -105,9 +105,9 @@ std::string Console::clockText() const {
          twoDigits(static_cast<int>(shown.seconds().count()));
 }
 
-void Console::present(bool showCursor) {
-  cursorShown_ = showCursor;
-  device_.present(screen_, showCursor);
+void Console::present(Cursor cursor) {
+  cursor_ = cursor;
+  device_.present(screen_, cursor == Cursor::kShown);
 }
 
 }  // namespace console

@@ -42,7 +42,7 @@ class Console {
   [[nodiscard]] std::string clockText() const;
 
   // Sends the screen as it stands to the device, as every ending of a program does.
-  void present() { device_.present(screen_, cursorShown_); }
+  void present() { present(cursor_); }
 
   [[nodiscard]] const Screen& screen() const { return screen_; }
   [[nodiscard]] Screen& screen() { return screen_; }
@@ -52,13 +52,16 @@ class Console {
   // Takes the keys that have arrived when none is queued; true when one is.
   bool keyWaiting();
   Key takeKey();
-  Key nextKey(bool showCursor);
-  void present(bool showCursor);
+  // Whether the hardware cursor shows at the screen's cursor.
+  enum class Cursor { kHidden, kShown };
+
+  Key nextKey(Cursor cursor);
+  void present(Cursor cursor);
 
   ConsoleDevice& device_;
   Screen screen_;
   std::deque<Key> keys_;
-  bool cursorShown_ = false;
+  Cursor cursor_ = Cursor::kHidden;
 };
 
 }  // namespace console

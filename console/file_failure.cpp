@@ -29,7 +29,9 @@ std::string codeLocation(CallSite where) {
 
 }  // namespace
 
-FileFailure::FileFailure(std::string_view message, CallSite where)
-    : std::runtime_error(std::string{message}), location_(codeLocation(where)) {}
+FileFailure::FileFailure(FileError error, CallSite where)
+    : std::runtime_error(std::string{fileErrorMessage(error)}),
+      error_(error),
+      location_(codeLocation(where)) {}
 
 }  // namespace console

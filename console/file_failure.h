@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_error.h"
+
 namespace console {
 
 // The place a file operation was called from, taken by default arguments so that it
@@ -25,11 +27,13 @@ struct CallSite {
 // location() the code location of the call that failed, as "XXXX:XXXX".
 class FileFailure : public std::runtime_error {
  public:
-  FileFailure(std::string_view message, CallSite where);
+  FileFailure(FileError error, CallSite where);
 
+  [[nodiscard]] FileError error() const { return error_; }
   [[nodiscard]] const std::string& location() const { return location_; }
 
  private:
+  FileError error_;
   std::string location_;
 };
 

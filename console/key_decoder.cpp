@@ -320,21 +320,24 @@ Decoded decodeCharacter(std::string_view bytes, Charset charset) {
   return printableGlyph(step.length, *step.character);
 }
 
-unsigned prefixModifiers(bool alt) {
-  return alt ? kAlt : 0U;
+// Whether an ESC before the sequence's own (tmux's ESC ESC [) adds Alt to its key.
+enum class AltPrefix { kNone, kEsc };
+
+unsigned prefixModifiers(AltPrefix alt) {
+  return alt == AltPrefix::kEsc ? kAlt : 0U;
 }
 
 // A sequence cut short by a byte that cannot continue it is dropped, and that byte
 // is decoded afresh. Only ESC [ or ESC O alone is a key: Alt+[ or Alt+O at a terminal.
-Decoded cutShort(std::string_view bytes, std::size_t length, bool alt, EscapeMode mode) {
-  if (length == 2 && !alt && mode == EscapeMode::kTerminal) {
+Decoded cutShort(std::string_view bytes, std::size_t length, AltPrefix alt, EscapeMode mode) {
+  if (length == 2 && alt == AltPrefix::kNone && mode == EscapeMode::kTerminal) {
     return Decoded::keyOf(length, altForm(characterKey(static_cast<unsigned char>(bytes[1]))));
   }
   return Decoded::nothing(length);
 }
 
 // ESC [ [ A to ESC [ [ E; start is the index of the second '['.
-Decoded decodeLinuxFunctionKey(std::string_view bytes, std::size_t start, bool alt,
+Decoded decodeLinuxFunctionKey(std::string_view bytes, std::size_t start, AltPrefix alt,
                                EscapeMode mode) {
   if (start + 1 >= bytes.size()) {
     return Decoded::incomplete();
@@ -351,7 +354,7 @@ Decoded decodeLinuxFunctionKey(std::string_view bytes, std::size_t start, bool a
 }
 
 // CSI parameters intermediates final; start is the index after ESC [.
-Decoded decodeCsi(std::string_view bytes, std::size_t start, bool alt, EscapeMode mode) {
+Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
   if (start < bytes.size() && bytes[start] == '[') {
     return decodeLinuxFunctionKey(bytes, start, alt, mode);
   }
@@ -389,7 +392,7 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, bool alt, EscapeMod
 }
 
 // ESC O and one byte; start is the index after ESC O.
-Decoded decodeSs3(std::string_view bytes, std::size_t start, bool alt, EscapeMode mode) {
+Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
   if (start >= bytes.size()) {
     return Decoded::incomplete();
   }
@@ -406,10 +409,10 @@ Decoded decodeEscape(std::string_view bytes, Charset charset, EscapeMode mode) {
     return Decoded::incomplete();
   }
   if (bytes[1] == '[') {
-    return decodeCsi(bytes, 2, false, mode);
+    return decodeCsi(bytes, 2, AltPrefix::kNone, mode);
   }
   if (bytes[1] == 'O') {
-    return decodeSs3(bytes, 2, false, mode);
+    return decodeSs3(bytes, 2, AltPrefix::kNone, mode);
   }
   if (mode == EscapeMode::kStream) {
     return Decoded::keyOf(1, characterKey(code::kEsc));
@@ -420,10 +423,10 @@ Decoded decodeEscape(std::string_view bytes, Charset charset, EscapeMode mode) {
       return Decoded::incomplete();
     }
     if (bytes[2] == '[') {
-      return decodeCsi(bytes, 3, true, mode);
+      return decodeCsi(bytes, 3, AltPrefix::kEsc, mode);
     }
     if (bytes[2] == 'O') {
-      return decodeSs3(bytes, 3, true, mode);
+      return decodeSs3(bytes, 3, AltPrefix::kEsc, mode);
     }
     return Decoded::keyOf(2, altForm(characterKey(code::kEsc)));
   }

@@ -63,7 +63,7 @@ class LineFiles {
   OpenFile& openChannel(int channel);
   // Removes the channel's new file, leaving the target as it was.
   void discard(int channel);
-  [[noreturn]] void fail(int channel, std::string_view message, CallSite where);
+  [[noreturn]] void fail(int channel, FileError error, CallSite where);
 
   std::filesystem::path directory_;
   ReplaceHooks& hooks_;

@@ -255,7 +255,7 @@ void Renderer::invalidate() {
 std::string Renderer::frame(const Screen& screen, bool showCursor) {
   std::string out;
   if (!showCursor) {
-    setCursorVisible(out, false);
+    setCursorVisibility(out, CursorVisibility::kHidden);
   }
   if (!cleared_) {
     clearTerminal(out);
@@ -530,10 +530,11 @@ void Renderer::placeCursor(std::string& out, const Screen& screen) {
   if (!waitingToWrap) {
     moveTo(out, screen, target);
   }
-  setCursorVisible(out, true);
+  setCursorVisibility(out, CursorVisibility::kShown);
 }
 
-void Renderer::setCursorVisible(std::string& out, bool visible) {
+void Renderer::setCursorVisibility(std::string& out, CursorVisibility visibility) {
+  const bool visible = visibility == CursorVisibility::kShown;
   if (cursorVisible_ != visible) {
     out += visible ? kShowCursor : kHideCursor;
     cursorVisible_ = visible;

@@ -83,7 +83,8 @@ class Renderer {
   void usePen(std::string& out, const Cell& cell);
   void useGlyphSet(std::string& out, GlyphSet set);
   void placeCursor(std::string& out, const Screen& screen);
-  void setCursorVisible(std::string& out, bool visible);
+  enum class CursorVisibility { kHidden, kShown };
+  void setCursorVisibility(std::string& out, CursorVisibility visibility);
 
   // The unchanged cells first..last of a row as they are written again, when the
   // colours in force fit them all.

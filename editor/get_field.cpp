@@ -1,14 +1,13 @@
 #include "editor/get_field.h"
 
 #include "console/key.h"
+#include "editor/main_screen.h"
 
 namespace editor {
 
 namespace {
 
 using console::LineEnd;
-
-constexpr char kLightShade = '\xB0';
 
 void discardTypeAhead(console::Console& console) {
   while (console.readKeyNow()) {

@@ -7,7 +7,6 @@ namespace {
 using console::LineEnd;
 
 constexpr char kFullBlock = '\xDB';
-constexpr char kLightShade = '\xB0';
 constexpr char kTopLeft = '\xDA';
 constexpr char kHorizontal = '\xC4';
 constexpr char kTopRight = '\xBF';
@@ -19,7 +18,6 @@ constexpr char kDownArrow = '\x19';
 
 constexpr int kBoxInside = 31;
 constexpr int kBackdropRows = 22;
-constexpr int kHelpBoxWidth = 40;
 
 std::string label(std::string_view text) {
   std::string padded(text);
@@ -66,8 +64,8 @@ void drawLabelBox(console::Console& console) {
 
 void drawHelpBox(console::Console& console) {
   console.setColor(console::kBrightWhite, console::kMagenta);
-  for (int row = 18; row <= 22; ++row) {
-    console.locate(row, 38);
+  for (int row = kHelpBoxTop; row <= kHelpBoxBottom; ++row) {
+    console.locate(row, kHelpBoxColumn);
     console.printText(std::string(kHelpBoxWidth, ' '), LineEnd::kYes);
   }
 }

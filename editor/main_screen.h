@@ -15,6 +15,16 @@ inline constexpr int kAddMenuOptionsItem = 15;
 inline constexpr int kSaveItem = 16;
 inline constexpr int kLabelColumn = 4;
 
+// The help box, magenta below the fields: rows kHelpBoxTop to kHelpBoxBottom,
+// kHelpBoxWidth columns from kHelpBoxColumn.
+inline constexpr int kHelpBoxColumn = 38;
+inline constexpr int kHelpBoxTop = 18;
+inline constexpr int kHelpBoxBottom = 22;
+inline constexpr int kHelpBoxWidth = 40;
+
+// The backdrop's glyph, which an emptied field cell shows again.
+inline constexpr char kLightShade = '\xB0';
+
 // Entries 1-16 are the item labels, each 31 characters; entry 0 stays empty.
 extern const std::array<std::string, kItemCount + 1> kMenuLabels;
 

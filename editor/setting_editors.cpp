@@ -14,11 +14,9 @@ namespace {
 using console::LineEnd;
 
 constexpr int kFieldColumn = 38;
-constexpr int kHelpBoxTop = 18;
-constexpr std::size_t kHelpWidth = 40;
 
-// Five lines, each completed with spaces to the 40 columns of the help box.
-using HelpText = std::array<std::string_view, 5>;
+// One line for each row of the help box, each completed with spaces to its width.
+using HelpText = std::array<std::string_view, kHelpBoxBottom - kHelpBoxTop + 1>;
 
 constexpr std::string_view kInvoiceLine = "This Line Is Displayed In The Invoice.";
 constexpr std::string_view kForExample = "For Example:";
@@ -80,8 +78,8 @@ void showHelp(console::Console& console, const HelpText& help) {
   int row = kHelpBoxTop;
   for (const std::string_view line : help) {
     std::string padded(line);
-    padded.resize(kHelpWidth, ' ');
-    console.locate(row++, kFieldColumn);
+    padded.resize(kHelpBoxWidth, ' ');
+    console.locate(row++, kHelpBoxColumn);
     console.printText(padded, LineEnd::kYes);
   }
 }

@@ -25,7 +25,7 @@ std::string rowText(const console::Console& con, int row) {
 }
 
 TEST(FailureReportLine, NamesMessageModuleInCapitalsAndLocation) {
-  const FileFailure failure{"Disk full", console::CallSite::current()};
+  const FileFailure failure{console::FileError::kDiskFull, console::CallSite::current()};
   const std::string line = console::failureReportLine(failure, "paysetup");
   EXPECT_TRUE(std::regex_match(
       line, std::regex{"Disk full in module PAYSETUP at address [0-9A-F]{4}:[0-9A-F]{4}"}))
@@ -42,7 +42,7 @@ TEST_P(ConsoleFailureReport, PrintsAtTheCursorAndEndsWithStatus1) {
   console::Console con{device};
   con.locate(5, 10);
   con.printText("Saving", console::LineEnd::kNo);
-  const FileFailure failure{"Path not found", console::CallSite::current()};
+  const FileFailure failure{console::FileError::kPathNotFound, console::CallSite::current()};
 
   int status = -1;
   try {
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConsoleFailureReport, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Terminal" : "Redirected"; });
 
 TEST(StandardErrorFailureReport, WithoutATerminalWritesTheLinesAndDoesNotWait) {
-  const FileFailure failure{"Path/File access error", console::CallSite::current()};
+  const FileFailure failure{console::FileError::kAccessError, console::CallSite::current()};
   int pipeEnds[2] = {-1, -1};
   ASSERT_EQ(pipe(pipeEnds), 0);
   const pid_t child = fork();

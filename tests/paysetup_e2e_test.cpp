@@ -16,6 +16,8 @@
 
 #include "console/screen.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/door_directory.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -29,6 +31,10 @@ using console::kLightGrey;
 using console::kYellow;
 using std::chrono_literals::operator""ms;
 using testing_support::expectTerminalRestored;
+using testing_support::itemRow;
+using testing_support::kItemCount;
+using testing_support::kLabelColumn;
+using testing_support::labelIn;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -37,20 +43,10 @@ using testing_support::hostkey::kUp;
 
 constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
-constexpr int kItemCount = 16;
-constexpr int kLabelColumn = 4;
-constexpr int kLabelWidth = 31;
 constexpr int kMarkerColumn = 37;
 constexpr int kSettingCount = 16;
 
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
-
-int itemRow(int item) {
-  if (item == 15) {
-    return 19;
-  }
-  return item == 16 ? 20 : item + 3;
-}
 
 std::string repeated(std::string_view key, int times) {
   std::string keys;
@@ -80,16 +76,6 @@ std::string asciiCells(const TerminalSession& session, int row, int first, int l
     text += glyph < 0x80 ? static_cast<char>(glyph) : '?';
   }
   return text;
-}
-
-bool labelIn(const TerminalSession& session, int item, int background) {
-  for (const int column : {kLabelColumn, kLabelColumn + kLabelWidth - 1}) {
-    const testing_support::CellView cell = session.cell(itemRow(item), column);
-    if (cell.foreground != kYellow || cell.background != background) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // Item's label yellow on light grey and every other label yellow on blue; item 0: none
@@ -137,18 +123,16 @@ void addOption(TerminalSession& session, int number, const std::vector<std::stri
 
 class PaysetupEndToEnd : public ::testing::Test {
  protected:
-  PaysetupEndToEnd() { fs::create_directory(doorDirectory()); }
-
   [[nodiscard]] TerminalSession::Options paysetup() const {
     TerminalSession::Options options;
     options.argv = {PAYSETUP_PATH};
-    options.workingDirectory = doorDirectory();
+    options.workingDirectory = door_.path();
     return options;
   }
 
   // Keys from a file outside the door's directory, standard error captured.
   [[nodiscard]] TerminalSession::Options paysetupWithKeys(std::string_view keys) const {
-    const fs::path script = root_.path() / "keys";
+    const fs::path script = door_.root() / "keys";
     std::ofstream(script, std::ios::binary) << keys;
     TerminalSession::Options options = paysetup();
     options.standardInputFile = script;
@@ -157,12 +141,12 @@ class PaysetupEndToEnd : public ::testing::Test {
   }
 
   [[nodiscard]] std::string savedConfig() const {
-    const std::optional<std::string> saved = testing_support::fileContents(configFile());
+    const std::optional<std::string> saved = testing_support::fileContents(door_.configFile());
     EXPECT_TRUE(saved) << "no credit.cnf";
     return saved.value_or("");
   }
 
-  void writeOldConfig() const { std::ofstream(configFile(), std::ios::binary) << kOldConfig; }
+  void writeOldConfig() const { std::ofstream(door_.configFile(), std::ios::binary) << kOldConfig; }
 
   // The old file exactly as it was, and nothing else in the directory.
   void expectOldConfigUntouched() const {
@@ -172,17 +156,14 @@ class PaysetupEndToEnd : public ::testing::Test {
 
   void expectOnlyConfigInDirectory() const {
     std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(doorDirectory())) {
+    for (const auto& entry : fs::directory_iterator(door_.path())) {
       entries.push_back(entry.path().filename());
     }
     EXPECT_EQ(entries, std::vector<fs::path>{"credit.cnf"});
   }
 
  private:
-  [[nodiscard]] fs::path doorDirectory() const { return root_.path() / "door"; }
-  [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
-
-  testing_support::TemporaryDirectory root_{"paysetup-e2e"};
+  testing_support::DoorDirectory door_{"paysetup-e2e"};
 };
 
 TEST_F(PaysetupEndToEnd, MovesTheHighlightAndSavesAnEmptyRecordKeepingTheMainScreen) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "tests/support/door_directory.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -100,19 +101,13 @@ std::string settingsChange(const TerminalSession& session) {
 
 class PaysetupFaults : public ::testing::Test {
  protected:
-  PaysetupFaults() { fs::create_directory(doorDirectory()); }
-
-  // The door's directory, where paysetup runs, inside a directory of its own so that
-  // even a removed working directory leaves a place to check.
-  [[nodiscard]] fs::path doorDirectory() const { return root_.path() / "door"; }
-  [[nodiscard]] fs::path configFile() const { return doorDirectory() / "credit.cnf"; }
   [[nodiscard]] std::map<std::string, std::string> everything() const {
-    return contentsOf(root_.path());
+    return contentsOf(door_.root());
   }
 
   void writeOldConfig(fs::perms permissions) const {
-    std::ofstream(configFile(), std::ios::binary) << kOldConfig;
-    fs::permissions(configFile(), permissions);
+    std::ofstream(door_.configFile(), std::ios::binary) << kOldConfig;
+    fs::permissions(door_.configFile(), permissions);
   }
 
   // limits: shell ulimit commands that the program runs under, or none.
@@ -122,12 +117,11 @@ class PaysetupFaults : public ::testing::Test {
     if (!limits.empty()) {
       options.argv = {"/bin/sh", "-c", limits + "; exec \"$0\"", PAYSETUP_PATH};
     }
-    options.workingDirectory = doorDirectory();
+    options.workingDirectory = door_.path();
     return options;
   }
 
- private:
-  testing_support::TemporaryDirectory root_{"paysetup-faults"};
+  testing_support::DoorDirectory door_{"paysetup-faults"};
 };
 
 // Confirms the start-up question and waits until the whole main screen has arrived.
@@ -221,7 +215,7 @@ class SavingFails : public PaysetupFaults, public ::testing::WithParamInterface<
         writeOldConfig(kReadOnly);
         break;
       case OldFile::kDirectory:
-        fs::create_directory(configFile());
+        fs::create_directory(door_.configFile());
         break;
     }
   }
@@ -236,7 +230,7 @@ TEST_P(SavingFails, ReportsWaitsForAKeyAndLeavesTheOldFileAsItWas) {
   TerminalSession session(paysetup(failure.limits));
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   if (failure.removeWorkingDirectory) {
-    fs::remove(doorDirectory());
+    fs::remove(door_.path());
   }
   const auto before = everything();
 
@@ -475,7 +469,7 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   }
   const InjectedSave& save = GetParam();
   writeOldConfig(kReadWrite);
-  std::ofstream(doorDirectory() / backupName(), std::ios::binary) << kOldBackup;
+  std::ofstream(door_.path() / backupName(), std::ios::binary) << kOldBackup;
   const auto before = everything();
   TerminalSession::Options options = paysetup();
   options.argv = {strace,       "-qq",
@@ -496,9 +490,9 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   EXPECT_EQ(session.waitForExit(), save.status) << session.screenText();
   EXPECT_EQ(settingsChange(session), "");
   if (save.saved) {
-    EXPECT_EQ(testing_support::fileContents(configFile()).value_or("").substr(0, 2), "\r\n")
+    EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n")
         << "the new, empty record";
-    EXPECT_EQ(testing_support::fileContents(doorDirectory() / backupName()), kOldConfig);
+    EXPECT_EQ(testing_support::fileContents(door_.path() / backupName()), kOldConfig);
     EXPECT_EQ(session.standardError(), save.warning);
   } else {
     EXPECT_EQ(everything(), before);
@@ -586,18 +580,18 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
     if (setpriv.empty()) {
       GTEST_SKIP() << "setpriv is missing, and root may write any folder";
     }
-    fs::permissions(doorDirectory().parent_path(), fs::perms(0755));
+    fs::permissions(door_.path().parent_path(), fs::perms(0755));
     options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", PAYSETUP_PATH};
   }
-  fs::permissions(doorDirectory(), fs::perms(0555));
+  fs::permissions(door_.path(), fs::perms(0555));
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   session.type(std::string(kUp) + std::string(kEnter));
   const int status = session.waitForExit();
-  fs::permissions(doorDirectory(), fs::perms(0755));
+  fs::permissions(door_.path(), fs::perms(0755));
 
   EXPECT_EQ(status, 0) << session.screenText();
-  EXPECT_EQ(testing_support::fileContents(configFile()).value_or("").substr(0, 2), "\r\n");
+  EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n");
   EXPECT_EQ(everything().size(), 2U) << "the folder and the file, nothing beside it";
 }
 

@@ -21,6 +21,7 @@
 #include "console/cp437.h"
 #include "editor/main_screen.h"
 #include "tests/support/editor_scenario.h"
+#include "tests/support/emulated_terminal.h"
 
 namespace {
 
@@ -33,130 +34,9 @@ using console::LineDrawing;
 using console::Renderer;
 using console::RenderOptions;
 using console::Screen;
-
-// A terminal emulator (libvterm) in UTF-8 mode.
-class EmulatedTerminal {
- public:
-  explicit EmulatedTerminal(int rows = kRows, int columns = kColumns)
-      : vterm_(vterm_new(rows, columns), &vterm_free) {
-    vterm_set_utf8(vterm_.get(), 1);
-    screen_ = vterm_obtain_screen(vterm_.get());
-    callbacks_.settermprop = &EmulatedTerminal::onProperty;
-    callbacks_.sb_pushline = &EmulatedTerminal::onScroll;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-  }
-
-  void feed(std::string_view bytes) { vterm_input_write(vterm_.get(), bytes.data(), bytes.size()); }
-
-  [[nodiscard]] VTermScreenCell cell(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-  [[nodiscard]] char32_t glyph(int row, int column) const {
-    const char32_t c = cell(row, column).chars[0];
-    return c == 0 ? U' ' : c;  // an erased cell holds no character
-  }
-  [[nodiscard]] std::u32string text() const {
-    int rows = 0;
-    int columns = 0;
-    vterm_get_size(vterm_.get(), &rows, &columns);
-    std::u32string all;
-    for (int row = 1; row <= rows; ++row) {
-      for (int column = 1; column <= columns; ++column) {
-        all += glyph(row, column);
-      }
-    }
-    return all;
-  }
-  [[nodiscard]] console::Position cursor() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &position);
-    return console::Position{position.row + 1, position.col + 1};
-  }
-  [[nodiscard]] bool cursorVisible() const { return cursorVisible_; }
-  [[nodiscard]] int scrolledRows() const { return scrolledRows_; }
-
- private:
-  static int onProperty(VTermProp property, VTermValue* value, void* user) {
-    if (property == VTERM_PROP_CURSORVISIBLE) {
-      static_cast<EmulatedTerminal*>(user)->cursorVisible_ = value->boolean != 0;
-    }
-    return 1;
-  }
-  static int onScroll(int /*columns*/, const VTermScreenCell* /*cells*/, void* user) {
-    ++static_cast<EmulatedTerminal*>(user)->scrolledRows_;
-    return 1;
-  }
-
-  std::unique_ptr<VTerm, decltype(&vterm_free)> vterm_;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
-  bool cursorVisible_ = true;
-  int scrolledRows_ = 0;
-};
-
-// The colour a terminal must show for a console colour, written out independently of
-// the renderer: ANSI number (0-15), VGA palette value, and the index of the 256-colour
-// palette's cube (16 + 36 r + 6 g + b, levels 0 95 135 175 215 255) or greys (232 + n,
-// 8 + 10 n) nearest to it.
-struct ExpectedColor {
-  int ansi;
-  std::uint32_t rgb;
-  int paletteIndex;
-};
-constexpr std::array<ExpectedColor, 16> kExpectedColors = {{
-    {0, 0x000000, 16},
-    {4, 0x0000AA, 19},
-    {2, 0x00AA00, 34},
-    {6, 0x00AAAA, 37},
-    {1, 0xAA0000, 124},
-    {5, 0xAA00AA, 127},
-    {3, 0xAA5500, 130},
-    {7, 0xAAAAAA, 248},
-    {8, 0x555555, 240},
-    {12, 0x5555FF, 63},
-    {10, 0x55FF55, 83},
-    {14, 0x55FFFF, 87},
-    {9, 0xFF5555, 203},
-    {13, 0xFF55FF, 207},
-    {11, 0xFFFF55, 227},
-    {15, 0xFFFFFF, 231},
-}};
-
-std::string describe(const VTermColor& color) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) {
-    return "default";
-  }
-  if (VTERM_COLOR_IS_INDEXED(&color)) {
-    return "ansi " + std::to_string(color.indexed.idx);
-  }
-  char hex[8];
-  std::snprintf(hex, sizeof hex, "#%02X%02X%02X", color.rgb.red, color.rgb.green, color.rgb.blue);
-  return hex;
-}
-
-// With eight colours a bright foreground shows as bold in its base colour.
-bool shows(const VTermColor& color, int console, ColorMode colors) {
-  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) {
-    return false;
-  }
-  const ExpectedColor& expected = kExpectedColors[static_cast<std::size_t>(console)];
-  switch (colors) {
-    case ColorMode::k8:
-      return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == expected.ansi % 8;
-    case ColorMode::k16:
-      return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == expected.ansi;
-    case ColorMode::k256:
-      return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == expected.paletteIndex;
-    case ColorMode::k24Bit:
-      break;
-  }
-  const std::uint32_t rgb = (std::uint32_t{color.rgb.red} << 16U) |
-                            (std::uint32_t{color.rgb.green} << 8U) | color.rgb.blue;
-  return VTERM_COLOR_IS_RGB(&color) && rgb == expected.rgb;
-}
+using testing_support::describe;
+using testing_support::EmulatedTerminal;
+using testing_support::showsAs;
 
 bool isBlank(unsigned char glyph) {
   return glyph == ' ' || glyph == 0;
@@ -207,10 +87,10 @@ std::string differences(const EmulatedTerminal& terminal, const Screen& screen,
       const Cell& want = screen.cell(row, column);
       const VTermScreenCell got = terminal.cell(row, column);
       const bool glyphOk = glyphFits(want.glyph, terminal.glyph(row, column), options);
-      const bool backgroundOk = shows(got.bg, want.background, options.colors);
+      const bool backgroundOk = showsAs(got.bg, want.background, options.colors);
       // A blank shows no foreground.
       const bool foregroundOk =
-          isBlank(want.glyph) || shows(got.fg, want.foreground, options.colors);
+          isBlank(want.glyph) || showsAs(got.fg, want.foreground, options.colors);
       // Bold shows only in a glyph.
       const bool boldOk =
           isBlank(want.glyph) ||
@@ -416,9 +296,9 @@ TEST(RendererTest, ConsoleColoursMapToAnsiTheCubeOrTheVgaPalette) {
     terminal.feed(renderer.frame(screen, false));
     for (int color = 0; color < 16; ++color) {
       const VTermScreenCell cell = terminal.cell(1, color + 1);
-      EXPECT_TRUE(shows(cell.fg, color, colors))
+      EXPECT_TRUE(showsAs(cell.fg, color, colors))
           << "foreground " << color << " mode " << int(colors) << ": " << describe(cell.fg);
-      EXPECT_TRUE(shows(cell.bg, color % 8, colors))
+      EXPECT_TRUE(showsAs(cell.bg, color % 8, colors))
           << "background " << color % 8 << " mode " << int(colors) << ": " << describe(cell.bg);
       EXPECT_EQ(cell.attrs.bold != 0, colors == ColorMode::k8 && color >= 8) << color;
     }

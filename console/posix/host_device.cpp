@@ -26,6 +26,7 @@
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/screen_presenter.h"
 #include "console/terminal_input.h"
 #include "console/terminal_profile.h"
 
@@ -54,16 +55,16 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
-  ~HostDevice() override { screen_.leave(); }
+  ~HostDevice() override { presenter_.leave(); }
 
   void present(const Screen& screen, bool showCursor) override {
     handleSignals();
-    screen_.present(screen, showCursor);
+    presenter_.present(screen, showCursor);
   }
 
   void ringBell() override {
     handleSignals();
-    screen_.ringBells(1);
+    presenter_.ringBells(1);
   }
 
   // An ending that came while the file was written cancels the save; one that comes
@@ -100,7 +101,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   HostDevice(RenderOptions options, Keyboard keyboard)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
-        screen_(options, isatty(kOutput) == 1, *this) {
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
+        presenter_(options, screen_) {
     if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
@@ -133,23 +135,17 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
       if (mode_) {
         mode_->reapply();
       }
-      screen_.repaint();
+      screen_.stopBlocking();
+      presenter_.repaint();
     } else if (resize) {
-      screen_.resized();
+      presenter_.resized();
     }
   }
 
-  void ringBells(int count) { screen_.ringBells(count); }
+  void ringBells(int count) { presenter_.ringBells(count); }
 
-  // Keys from index first on that arrived while the small-terminal notice showed are
-  // dropped with a beep each: nothing may act unseen.
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
-    if (!screen_.showsSmallTerminalNotice() || keys.size() <= first) {
-      return;
-    }
-    const auto dropped = static_cast<int>(keys.size() - first);
-    keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(first), keys.end());
-    ringBells(dropped);
+    presenter_.dropKeysBehindNotice(keys, first);
   }
 
  private:
@@ -173,7 +169,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void suspend() {
-    screen_.suspend();
+    presenter_.suspend();
+    screen_.blockAgain();
     if (mode_) {
       mode_->restore();
     }
@@ -187,6 +184,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
   HostScreen screen_;
+  ScreenPresenter presenter_;
 };
 
 // The operator at a terminal: keys as they arrive, an ESC told from the start of a

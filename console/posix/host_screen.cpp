@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 
+#include "console/console_device.h"
 #include "console/program_exit.h"
 
 namespace console {
@@ -18,131 +19,64 @@ constexpr int kOutput = STDOUT_FILENO;
 
 }  // namespace
 
-HostScreen::HostScreen(RenderOptions options, bool terminal, SignalWatch& signals)
-    : terminal_(terminal),
-      signals_(signals),
-      savedOutputFlags_(fcntl(kOutput, F_GETFL)),
-      renderer_(options),
-      size_(readSize()) {
-  // Output never blocks: waiting for the screen to take more is also waiting for the
-  // signals.
-  if (savedOutputFlags_ >= 0) {
-    fcntl(kOutput, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
-  }
+HostScreen::HostScreen(ScreenKind kind, SignalWatch& signals)
+    : kind_(kind), signals_(signals), savedOutputFlags_(fcntl(kOutput, F_GETFL)) {
+  stopBlocking();
 }
 
 // The descriptor's flags are shared with the shell and whatever else writes there.
 HostScreen::~HostScreen() {
+  blockAgain();
+}
+
+void HostScreen::blockAgain() noexcept {
   if (savedOutputFlags_ >= 0) {
     fcntl(kOutput, F_SETFL, savedOutputFlags_);
   }
 }
 
-void HostScreen::present(const Screen& screen, bool showCursor) {
-  last_ = screen;
-  lastShowCursor_ = showCursor;
-  if (!fits()) {
-    if (!noticeShown_) {
-      send(renderer_.smallTerminalNotice(size_.rows, size_.columns));
-      noticeShown_ = true;
-      drawn_ = true;
-    }
-    return;
-  }
-  noticeShown_ = false;
-  const std::string bytes = renderer_.frame(screen, showCursor);
-  if (!bytes.empty()) {
-    send(bytes);
-    drawn_ = true;
-  }
-}
-
-void HostScreen::ringBells(int count) {
-  if (count > 0) {
-    send(std::string(static_cast<std::size_t>(count), '\a'));
-  }
-}
-
-void HostScreen::suspend() noexcept {
-  if (terminal_ && drawn_) {
-    sendLastBytes(renderer_.leave());
-  }
-  if (savedOutputFlags_ >= 0) {
-    fcntl(kOutput, F_SETFL, savedOutputFlags_);
-  }
-}
-
-void HostScreen::repaint() {
+void HostScreen::stopBlocking() noexcept {
   if (savedOutputFlags_ >= 0) {
     fcntl(kOutput, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
   }
-  if (terminal_) {
-    size_ = readSize();
-    redraw();
-  }
 }
 
-void HostScreen::resized() {
-  if (!terminal_) {
-    return;
+std::optional<ScreenSize> HostScreen::size() const {
+  if (kind_ != ScreenKind::kTerminal) {
+    return std::nullopt;
   }
-  const Size size = readSize();
-  if (size.rows != size_.rows || size.columns != size_.columns) {
-    size_ = size;
-    redraw();
-  }
-}
-
-void HostScreen::leave() noexcept {
-  if (drawn_) {
-    sendLastBytes(renderer_.leave());
-  }
-}
-
-HostScreen::Size HostScreen::readSize() const {
   winsize window{};
-  if (!terminal_ || ioctl(kOutput, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 ||
-      window.ws_col == 0) {
-    return Size{kRows, kColumns};
+  if (ioctl(kOutput, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
+    return ScreenSize{kRows, kColumns};
   }
-  return Size{window.ws_row, window.ws_col};
+  return ScreenSize{window.ws_row, window.ws_col};
 }
 
-void HostScreen::redraw() {
-  ++repaints_;
-  renderer_.invalidate();
-  noticeShown_ = false;
-  if (last_) {
-    present(*last_, lastShowCursor_);
-  }
-}
-
-// The whole of bytes as far as the screen takes them. A signal that comes while the
-// screen takes nothing is acted on at once; one that repaints everything makes the rest
-// of these bytes moot.
-void HostScreen::send(std::string_view bytes) {
-  const unsigned repaints = repaints_;
-  while (!bytes.empty()) {
-    const ssize_t written = write(kOutput, bytes.data(), bytes.size());
+// As far as the screen takes bytes. Signals that come while it takes nothing are acted
+// on at once, and the presenter then decides whether the rest is still wanted.
+std::size_t HostScreen::write(std::string_view bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t written = ::write(kOutput, bytes.data() + sent, bytes.size() - sent);
     if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      sent += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EAGAIN) {
       if (!awaitRoomForOutput()) {
         signals_.actOnSignals();
-        if (repaints_ != repaints) {
-          return;
-        }
+        return sent;
       }
     } else if (written == 0 || errno != EINTR) {
       const bool readerGone = written < 0 && errno == EPIPE;
       throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
     }
   }
+  return sent;
 }
 
-void HostScreen::sendLastBytes(std::string_view bytes) noexcept {
+// Dropped once an ending signal has come or the screen is gone.
+void HostScreen::writeLast(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
-    const ssize_t written = write(kOutput, bytes.data(), bytes.size());
+    const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EAGAIN) {

@@ -1,16 +1,14 @@
-// The screen as the operator sees it on standard output: a terminal of some size, or
-// a file or pipe taken to be 80x25. It sends the renderer's frames, the bell and the
-// notice of a terminal too small for the screen.
+// Standard output as the presenter's sink: a terminal of some size, or a file or pipe.
+// Output never blocks, so that waiting for the screen to take more is also waiting for
+// the signals.
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
-#include "console/console_device.h"
-#include "console/renderer.h"
-#include "console/screen.h"
+#include "console/screen_presenter.h"
 
 namespace console {
 
@@ -36,56 +34,33 @@ class SignalWatch {
   virtual bool endingHasCome() noexcept = 0;
 };
 
-class HostScreen {
+// A screen that is not a terminal is never asked its size.
+enum class ScreenKind { kTerminal, kFileOrPipe };
+
+class HostScreen final : public ScreenSink {
  public:
-  HostScreen(RenderOptions options, bool terminal, SignalWatch& signals);
+  HostScreen(ScreenKind kind, SignalWatch& signals);
   HostScreen(const HostScreen&) = delete;
   HostScreen& operator=(const HostScreen&) = delete;
-  ~HostScreen();
+  ~HostScreen() override;
 
-  void present(const Screen& screen, bool showCursor);
-  void ringBells(int count);
-  // Before the program stops: the terminal as the shell expects it.
-  void suspend() noexcept;
-  // The terminal may show anything after a stop: everything again, at its size now.
-  void repaint();
-  void resized();
-  // The last bytes the program sends; a screen that is gone is no reason to fail.
-  void leave() noexcept;
-  // While the notice of a terminal too small for the screen shows, the operator sees
-  // nothing that a key would act on.
-  [[nodiscard]] bool showsSmallTerminalNotice() const { return noticeShown_; }
+  [[nodiscard]] std::optional<ScreenSize> size() const override;
+  std::size_t write(std::string_view bytes) override;
+  void writeLast(std::string_view bytes) noexcept override;
+
+  // Before the program stops: output blocks again, as the shell expects it.
+  void blockAgain() noexcept;
+  // Once the program continues: output does not block.
+  void stopBlocking() noexcept;
 
  private:
-  struct Size {
-    int rows;
-    int columns;
-  };
-
-  [[nodiscard]] Size readSize() const;
-  [[nodiscard]] bool fits() const { return size_.rows >= kRows && size_.columns >= kColumns; }
-  enum class Sent { kAll, kCutShort };
-
-  void redraw();
-  void send(std::string_view bytes);
-  // Bytes that no signal may interrupt: dropped once an ending signal has come or the
-  // screen is gone.
-  void sendLastBytes(std::string_view bytes) noexcept;
   // Waits until the screen takes more bytes or a signal has come; false when a signal
   // has come.
   [[nodiscard]] bool awaitRoomForOutput() const;
 
-  bool terminal_;
+  ScreenKind kind_;
   SignalWatch& signals_;
   int savedOutputFlags_;
-  // Counts the full repaints, so that a frame cut short by one is not sent further.
-  unsigned repaints_ = 0;
-  Renderer renderer_;
-  Size size_;
-  std::optional<Screen> last_;
-  bool lastShowCursor_ = false;
-  bool noticeShown_ = false;
-  bool drawn_ = false;
 };
 
 }  // namespace console

@@ -14,67 +14,22 @@
 #include <tuple>
 #include <utility>
 
+#include "console/posix/file_error_from_errno.h"
+
 namespace console {
 
 namespace {
 
-// Error numbers mean different things while a file is made and while its text is
-// written: running out of space at creation means the directory is full.
-enum class Stage { kCreating, kWriting };
-
 struct SystemError {
   int error;
-  Stage stage;
+  FileStage stage;
 };
 
-constexpr std::string_view kPathNotFound = "Path not found";
-constexpr std::string_view kAccessError = "Path/File access error";
-constexpr std::string_view kPermissionDenied = "Permission denied";
-constexpr std::string_view kTooManyFiles = "Too many files";
-constexpr std::string_view kDiskFull = "Disk full";
-constexpr std::string_view kDiskNotReady = "Disk not ready";
-constexpr std::string_view kMediaError = "Disk-media error";
-constexpr std::string_view kDeviceUnavailable = "Device unavailable";
-constexpr std::string_view kDeviceIoError = "Device I/O error";
-
-struct ErrorMessage {
-  int error;
-  std::string_view whileCreating;
-  std::string_view whileWriting;
-};
-
-constexpr std::array kErrorMessages{
-    ErrorMessage{ENOENT, kPathNotFound, kPathNotFound},
-    ErrorMessage{ENOTDIR, kPathNotFound, kPathNotFound},
-    ErrorMessage{EACCES, kAccessError, kAccessError},
-    ErrorMessage{EPERM, kAccessError, kAccessError},
-    ErrorMessage{EISDIR, kAccessError, kAccessError},
-    ErrorMessage{EROFS, kPermissionDenied, kPermissionDenied},
-    ErrorMessage{ETXTBSY, kPermissionDenied, kPermissionDenied},
-    ErrorMessage{EBUSY, kPermissionDenied, kPermissionDenied},
-    ErrorMessage{EAGAIN, kPermissionDenied, kPermissionDenied},
-    ErrorMessage{EMFILE, kTooManyFiles, kTooManyFiles},
-    ErrorMessage{ENFILE, kTooManyFiles, kTooManyFiles},
-    ErrorMessage{ENOSPC, kTooManyFiles, kDiskFull},
-    ErrorMessage{EDQUOT, kTooManyFiles, kDiskFull},
-    ErrorMessage{EFBIG, kDeviceIoError, kDiskFull},
-    ErrorMessage{ENOMEDIUM, kDiskNotReady, kDiskNotReady},
-    ErrorMessage{EMEDIUMTYPE, kMediaError, kMediaError},
-    ErrorMessage{ENXIO, kDeviceUnavailable, kDeviceUnavailable},
-    ErrorMessage{ENODEV, kDeviceUnavailable, kDeviceUnavailable},
-};
-
-std::string_view messageFor(const SystemError& failure) {
-  const auto* const found =
-      std::find_if(kErrorMessages.begin(), kErrorMessages.end(),
-                   [&](const ErrorMessage& entry) { return entry.error == failure.error; });
-  if (found == kErrorMessages.end()) {
-    return kDeviceIoError;
-  }
-  return failure.stage == Stage::kCreating ? found->whileCreating : found->whileWriting;
+FileError kindOf(const SystemError& failure) {
+  return fileErrorFromErrno(failure.error, failure.stage);
 }
 
-[[noreturn]] void throwErrno(Stage stage) {
+[[noreturn]] void throwErrno(FileStage stage) {
   throw SystemError{errno, stage};
 }
 
@@ -99,7 +54,7 @@ Target resolveTarget(std::filesystem::path path) {
       if (errno == ENOENT) {
         return {path, std::nullopt};
       }
-      throwErrno(Stage::kCreating);
+      throwErrno(FileStage::kCreating);
     }
     if (!S_ISLNK(status.st_mode)) {
       return {path, status};
@@ -107,11 +62,11 @@ Target resolveTarget(std::filesystem::path path) {
     std::error_code error;
     const std::filesystem::path link = std::filesystem::read_symlink(path, error);
     if (error) {
-      throw SystemError{error.value(), Stage::kCreating};
+      throw SystemError{error.value(), FileStage::kCreating};
     }
     path = link.is_absolute() ? link : path.parent_path() / link;
   }
-  throw SystemError{ELOOP, Stage::kCreating};
+  throw SystemError{ELOOP, FileStage::kCreating};
 }
 
 // An existing file is replaced only when it could have been opened for writing. A
@@ -123,13 +78,13 @@ void checkReplaceable(const Target& target) {
   }
   const mode_t mode = target.existing->st_mode;
   if (S_ISDIR(mode)) {
-    throw SystemError{EISDIR, Stage::kCreating};
+    throw SystemError{EISDIR, FileStage::kCreating};
   }
   if (!S_ISREG(mode) || (mode & kWriteBits) == 0) {
-    throw SystemError{EACCES, Stage::kCreating};
+    throw SystemError{EACCES, FileStage::kCreating};
   }
   if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    throwErrno(Stage::kCreating);
+    throwErrno(FileStage::kCreating);
   }
 }
 
@@ -178,11 +133,11 @@ std::pair<std::filesystem::path, int> createTemporary(const std::filesystem::pat
       return {temporary, descriptor};
     }
     if (errno != EEXIST) {
-      throwErrno(Stage::kCreating);
+      throwErrno(FileStage::kCreating);
     }
     unlink(temporary.c_str());
   }
-  throw SystemError{EEXIST, Stage::kCreating};
+  throw SystemError{EEXIST, FileStage::kCreating};
 }
 
 std::filesystem::path backupOf(const std::filesystem::path& file) {
@@ -213,7 +168,7 @@ void writeAllAt(int descriptor, std::string_view bytes) {
       if (errno == EINTR) {
         continue;
       }
-      throwErrno(Stage::kWriting);
+      throwErrno(FileStage::kWriting);
     }
     bytes.remove_prefix(static_cast<std::size_t>(result));
     offset += result;
@@ -243,7 +198,7 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
 void writeWhole(int descriptor, std::string_view text) {
   writeAllAt(descriptor, text);
   if (ftruncate(descriptor, static_cast<off_t>(text.size())) != 0 || fsync(descriptor) != 0) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
 }
 
@@ -253,7 +208,7 @@ void writeWhole(int descriptor, std::string_view text) {
 void keepAttributes(int descriptor, const struct stat& old) {
   std::ignore = fchown(descriptor, old.st_uid, old.st_gid);
   if (fchmod(descriptor, old.st_mode & kPermissionBits) != 0) {
-    throwErrno(Stage::kCreating);
+    throwErrno(FileStage::kCreating);
   }
 }
 
@@ -265,7 +220,7 @@ void writeAll(int descriptor, std::string& pending) {
       if (errno == EINTR) {
         continue;
       }
-      throwErrno(Stage::kWriting);
+      throwErrno(FileStage::kWriting);
     }
     written += static_cast<std::size_t>(result);
   }
@@ -282,15 +237,15 @@ std::filesystem::path keepOldFile(const std::filesystem::path& target) {
     return kept;
   }
   if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOTSUP) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
   const std::optional<std::string> old = readWhole(target);
   if (!old) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
   const Descriptor copy{open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
   if (copy.get() < 0) {
-    throwErrno(Stage::kCreating);
+    throwErrno(FileStage::kCreating);
   }
   struct stat status {};
   if (stat(target.c_str(), &status) == 0) {
@@ -309,13 +264,13 @@ std::filesystem::path keepOldFile(const std::filesystem::path& target) {
 void syncDirectory(const std::filesystem::path& directory) {
   const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
   const int synced = fsync(descriptor);
   const int error = errno;
   close(descriptor);
   if (synced != 0) {
-    throw SystemError{error, Stage::kWriting};
+    throw SystemError{error, FileStage::kWriting};
   }
 }
 
@@ -359,7 +314,7 @@ void LineFiles::openForOutput(std::string_view name, int channel, CallSite where
       keepAttributes(descriptor, *target.existing);
     }
   } catch (const SystemError& failure) {
-    fail(channel, messageFor(failure), where);
+    fail(channel, kindOf(failure), where);
   }
 }
 
@@ -372,7 +327,7 @@ void LineFiles::writeLine(int channel, std::string_view text, CallSite where) {
   try {
     writeAll(file.descriptor, file.pending);
   } catch (const SystemError& failure) {
-    fail(channel, messageFor(failure), where);
+    fail(channel, kindOf(failure), where);
   }
 }
 
@@ -385,7 +340,7 @@ void LineFiles::closeFile(int channel, CallSite where) {
       replace(file);
     }
   } catch (const SystemError& failure) {
-    fail(channel, messageFor(failure), where);
+    fail(channel, kindOf(failure), where);
   } catch (...) {
     discard(channel);  // an ending cancelled the save
     throw;
@@ -398,18 +353,18 @@ void LineFiles::closeFile(int channel, CallSite where) {
 void LineFiles::replace(OpenFile& file) {
   writeAll(file.descriptor, file.pending);
   if (fsync(file.descriptor) != 0) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
   // Closed even when close reports an error, so it is not closed twice.
   if (close(std::exchange(file.descriptor, -1)) != 0) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
   if (file.existed) {
     file.keptOld = keepOldFile(file.target);
   }
   hooks_.beforeFileReplaced();
   if (rename(file.temporary.c_str(), file.target.c_str()) != 0) {
-    throwErrno(Stage::kWriting);
+    throwErrno(FileStage::kWriting);
   }
   file.temporary.clear();
   hooks_.fileReplaced();
@@ -417,10 +372,10 @@ void LineFiles::replace(OpenFile& file) {
   if (!file.keptOld.empty()) {
     const std::filesystem::path backup = backupOf(file.target);
     if (rename(file.keptOld.c_str(), backup.c_str()) != 0) {
-      const SystemError failure{errno, Stage::kWriting};
+      const SystemError failure{errno, FileStage::kWriting};
       warnings_.push_back(name + " is saved, but the replaced file could not be kept as " +
-                          backup.filename().string() + " (" + std::string(messageFor(failure)) +
-                          ")");
+                          backup.filename().string() + " (" +
+                          std::string(fileErrorMessage(kindOf(failure))) + ")");
     } else {
       file.keptOld.clear();
     }
@@ -429,7 +384,7 @@ void LineFiles::replace(OpenFile& file) {
     syncDirectory(directoryOf(file.target));
   } catch (const SystemError& failure) {
     warnings_.push_back(name + " is saved, but its folder could not be synced to the disk (" +
-                        std::string(messageFor(failure)) + ")");
+                        std::string(fileErrorMessage(kindOf(failure))) + ")");
   }
 }
 
@@ -438,7 +393,7 @@ void LineFiles::replace(OpenFile& file) {
 void LineFiles::rewriteInPlace(OpenFile& file) {
   const Descriptor output{open(file.target.c_str(), O_WRONLY | O_CLOEXEC)};
   if (output.get() < 0) {
-    throwErrno(Stage::kCreating);
+    throwErrno(FileStage::kCreating);
   }
   const std::optional<std::string> old = readWhole(file.target);
   hooks_.beforeFileReplaced();
@@ -482,9 +437,9 @@ void LineFiles::discard(int channel) {
   channels_.erase(found);
 }
 
-void LineFiles::fail(int channel, std::string_view message, CallSite where) {
+void LineFiles::fail(int channel, FileError error, CallSite where) {
   discard(channel);
-  throw FileFailure(message, where);
+  throw FileFailure(error, where);
 }
 
 }  // namespace console

@@ -26,8 +26,14 @@ extern "C" void noteSignal(int signal) {
 }  // namespace
 
 SignalPipe::SignalPipe() {
-  if (pipe2(ends_.data(), O_NONBLOCK | O_CLOEXEC) != 0) {
-    throw std::system_error(errno, std::generic_category(), "pipe2");
+  // pipe2 would set the flags at once, but not every POSIX system has it; nothing runs
+  // another program before they are set.
+  if (pipe(ends_.data()) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  for (const int end : ends_) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, fcntl(end, F_GETFD) | FD_CLOEXEC);
   }
   signalPipeInput = ends_[1];
   for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {

@@ -11,14 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "console/windows/file_error_messages.h"
+#include "console/windows/file_error_from_code.h"
 
 namespace console {
 
 namespace {
 
-using windows::fileErrorMessage;
-using windows::FileStage;
 namespace error_code = windows::error_code;
 
 struct SystemError {
@@ -219,7 +217,7 @@ void LineFiles::openForOutput(std::string_view name, int channel, CallSite where
     }
     channels_.emplace(channel, std::move(file));
   } catch (const SystemError& failure) {
-    fail(channel, fileErrorMessage(failure.error, failure.stage), where);
+    fail(channel, windows::fileErrorFromCode(failure.error, failure.stage), where);
   }
 }
 
@@ -232,7 +230,7 @@ void LineFiles::writeLine(int channel, std::string_view text, CallSite where) {
   try {
     writePending(file.descriptor, file.pending);
   } catch (const SystemError& failure) {
-    fail(channel, fileErrorMessage(failure.error, failure.stage), where);
+    fail(channel, windows::fileErrorFromCode(failure.error, failure.stage), where);
   }
 }
 
@@ -245,7 +243,7 @@ void LineFiles::closeFile(int channel, CallSite where) {
       replace(file);
     }
   } catch (const SystemError& failure) {
-    fail(channel, fileErrorMessage(failure.error, failure.stage), where);
+    fail(channel, windows::fileErrorFromCode(failure.error, failure.stage), where);
   } catch (...) {
     discard(channel);  // an ending cancelled the save
     throw;
@@ -313,9 +311,9 @@ void LineFiles::discard(int channel) {
   channels_.erase(found);
 }
 
-void LineFiles::fail(int channel, std::string_view message, CallSite where) {
+void LineFiles::fail(int channel, FileError error, CallSite where) {
   discard(channel);
-  throw FileFailure(message, where);
+  throw FileFailure(error, where);
 }
 
 }  // namespace console

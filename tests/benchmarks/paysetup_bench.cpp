@@ -26,6 +26,7 @@
 #include "console/output_modes.h"
 #include "console/screen.h"
 #include "tests/support/editor_scenario.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -33,6 +34,11 @@ namespace {
 
 using testing_support::CellView;
 using testing_support::CursorState;
+using testing_support::itemRow;
+using testing_support::kItemCount;
+using testing_support::kLabelColumn;
+using testing_support::kLabelWidth;
+using testing_support::labelIn;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -57,9 +63,6 @@ constexpr milliseconds kTrailingOutput{50};
 constexpr milliseconds kSettleTime{500};
 constexpr milliseconds kTimeout{10'000};
 
-constexpr int kItems = 16;
-constexpr int kLabelFirstColumn = 4;
-constexpr int kLabelLastColumn = 34;
 constexpr int kClockFirstColumn = 72;
 constexpr int kClockLastColumn = 79;
 
@@ -325,19 +328,6 @@ std::size_t mainScreenPaintBytes(TerminalSession& session, const console::Screen
   return session.bytesReceived() - before;
 }
 
-int itemRow(int item) {
-  return item <= 14 ? item + 3 : item + 4;
-}
-
-bool labelIn(const TerminalSession& session, int item, int background) {
-  for (int column = kLabelFirstColumn; column <= kLabelLastColumn; ++column) {
-    if (session.cell(itemRow(item), column).background != background) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Moves of two labels each, in batches that start right after a clock change and are
 // measured again when the clock's text changed within them, so no clock bytes are counted.
 double bytesPerHighlightMove(TerminalSession& session) {
@@ -361,7 +351,7 @@ double bytesPerHighlightMove(TerminalSession& session) {
     const std::u32string clock = clockText(session);
     const std::size_t before = session.bytesReceived();
     for (int move = 0; move < kMovesPerBatch; ++move) {
-      const int next = item % kItems + 1;
+      const int next = item % kItemCount + 1;
       moveTo(item, next);
       item = next;
     }
@@ -492,8 +482,8 @@ void printTable(const std::vector<Row>& rows) {
 
 // The labels' letters in place: plain ASCII that every character set sends alike.
 bool labelsInPlace(const TerminalSession& session, const console::Screen& model) {
-  for (int item = 1; item <= kItems; ++item) {
-    for (int column = kLabelFirstColumn; column <= kLabelLastColumn; ++column) {
+  for (int item = 1; item <= kItemCount; ++item) {
+    for (int column = kLabelColumn; column < kLabelColumn + kLabelWidth; ++column) {
       const unsigned char glyph = model.cell(itemRow(item), column).glyph;
       if (glyph < 0x80 && !isBlank(glyph) && session.cell(itemRow(item), column).glyph != glyph) {
         return false;

@@ -5,7 +5,6 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <array>
@@ -30,38 +29,6 @@ using std::chrono::milliseconds;
 
 // How long type() waits for the terminal to take keys that the program does not read.
 constexpr milliseconds kTypingTimeout{5000};
-
-// ANSI colour n is console colour kAnsiToConsole[n]: the two orders of red, green and blue.
-constexpr std::array<int, 16> kAnsiToConsole = {0, 4,  2,  6,  1, 5,  3,  7,
-                                                8, 12, 10, 14, 9, 13, 11, 15};
-
-// Console colour n as 0xRRGGBB, for programs that send the exact palette as 24-bit colour.
-constexpr std::array<std::uint32_t, 16> kVgaPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-// Console colour n as the 256-colour palette's cube or grey index nearest its VGA value.
-constexpr std::array<int, 16> kPaletteIndices = {16,  19, 34, 37, 124, 127, 130, 248,
-                                                 240, 63, 83, 87, 203, 207, 227, 231};
-
-int consoleColour(const VTermColor& colour) {
-  if ((colour.type & VTERM_COLOR_DEFAULT_MASK) != 0) {
-    return kDefaultColour;
-  }
-  if (VTERM_COLOR_IS_INDEXED(&colour)) {
-    if (colour.indexed.idx < kAnsiToConsole.size()) {
-      return kAnsiToConsole[colour.indexed.idx];
-    }
-    const auto* match =
-        std::find(kPaletteIndices.begin(), kPaletteIndices.end(), int{colour.indexed.idx});
-    return match == kPaletteIndices.end() ? kOtherColour
-                                          : static_cast<int>(match - kPaletteIndices.begin());
-  }
-  const std::uint32_t rgb = (std::uint32_t{colour.rgb.red} << 16) |
-                            (std::uint32_t{colour.rgb.green} << 8) | colour.rgb.blue;
-  const auto* match = std::find(kVgaPalette.begin(), kVgaPalette.end(), rgb);
-  return match == kVgaPalette.end() ? kOtherColour : static_cast<int>(match - kVgaPalette.begin());
-}
 
 [[noreturn]] void throwErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -379,12 +346,10 @@ class TerminalSession::Impl {
   [[nodiscard]] std::size_t bytesReceived() const { return bytesReceived_; }
   [[nodiscard]] const std::string& received() const { return received_; }
   [[nodiscard]] const std::string& standardError() const { return standardError_; }
-  [[nodiscard]] int bellCount() const { return bellCount_; }
+  [[nodiscard]] int bellCount() const { return terminal_.bellCount(); }
 
  private:
-  static int onBell(void* user);
-  static int onTermProp(VTermProp prop, VTermValue* value, void* user);
-  static void onTerminalReply(const char* bytes, std::size_t length, void* user);
+  void onTerminalReply(std::string_view bytes);
 
   void openTerminal(const Options& options);
   void startProcesses(const Options& options);
@@ -395,9 +360,7 @@ class TerminalSession::Impl {
   void endProgram();
   void checkPosition(int row, int column) const;
 
-  std::unique_ptr<VTerm, decltype(&vterm_free)> vterm_{nullptr, &vterm_free};
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
+  EmulatedTerminal terminal_;
   FileDescriptor master_;
   FileDescriptor slave_;  // ours, so that the terminal outlives the program's last write
   FileDescriptor events_;
@@ -408,27 +371,17 @@ class TerminalSession::Impl {
   termios initialSettings_{};
   std::optional<int> exitStatus_;
   bool stopped_ = false;
-  bool cursorVisible_ = true;
-  int bellCount_ = 0;
   std::size_t bytesReceived_ = 0;
   std::string received_;
   std::string standardError_;
   std::string pendingEvents_;
 };
 
-TerminalSession::Impl::Impl(const Options& options) {
+TerminalSession::Impl::Impl(const Options& options) : terminal_(options.rows, options.columns) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }
-  vterm_.reset(vterm_new(options.rows, options.columns));
-  vterm_set_utf8(vterm_.get(), 1);
-  vterm_output_set_callback(vterm_.get(), &Impl::onTerminalReply, this);
-  screen_ = vterm_obtain_screen(vterm_.get());
-  callbacks_.bell = &Impl::onBell;
-  callbacks_.settermprop = &Impl::onTermProp;
-  vterm_screen_set_callbacks(screen_, &callbacks_, this);
-  vterm_screen_enable_altscreen(screen_, 1);
-  vterm_screen_reset(screen_, 1);
+  terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
   openTerminal(options);
   try {
     startProcesses(options);
@@ -456,24 +409,11 @@ void TerminalSession::Impl::endProgram() {
   }
 }
 
-int TerminalSession::Impl::onBell(void* user) {
-  ++static_cast<Impl*>(user)->bellCount_;
-  return 1;
-}
-
-int TerminalSession::Impl::onTermProp(VTermProp prop, VTermValue* value, void* user) {
-  if (prop == VTERM_PROP_CURSORVISIBLE) {
-    static_cast<Impl*>(user)->cursorVisible_ = value->boolean != 0;
-  }
-  return 1;
-}
-
 // Answers to the program's queries (cursor position, device attributes) go back as input,
 // as a real terminal sends them.
-void TerminalSession::Impl::onTerminalReply(const char* bytes, std::size_t length, void* user) {
-  auto& self = *static_cast<Impl*>(user);
-  if (self.running() && self.master_.open()) {
-    writeAll(self.master_.get(), bytes, length);
+void TerminalSession::Impl::onTerminalReply(std::string_view bytes) {
+  if (running() && master_.open()) {
+    writeAll(master_.get(), bytes.data(), bytes.size());
   }
 }
 
@@ -592,7 +532,7 @@ void TerminalSession::Impl::readTerminal() {
     if (got > 0) {
       bytesReceived_ += static_cast<std::size_t>(got);
       received_.append(buffer.data(), static_cast<std::size_t>(got));
-      vterm_input_write(vterm_.get(), buffer.data(), static_cast<std::size_t>(got));
+      terminal_.feed(std::string_view{buffer.data(), static_cast<std::size_t>(got)});
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else if (got < 0 && errno == EAGAIN) {
@@ -676,7 +616,7 @@ void TerminalSession::Impl::resize(int rows, int columns) {
   if (::ioctl(master_.get(), TIOCSWINSZ, &size) != 0) {
     throwErrno("TIOCSWINSZ");
   }
-  vterm_set_size(vterm_.get(), rows, columns);
+  terminal_.resize(rows, columns);
 }
 
 void TerminalSession::Impl::sendSignal(int signal) {
@@ -697,21 +637,15 @@ void TerminalSession::Impl::hangUp() {
 
 void TerminalSession::Impl::feedScreen(std::string_view bytes) {
   pump(milliseconds{0});
-  vterm_input_write(vterm_.get(), bytes.data(), bytes.size());
+  terminal_.feed(bytes);
 }
 
 int TerminalSession::Impl::rows() const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_.get(), &rows, &columns);
-  return rows;
+  return terminal_.rows();
 }
 
 int TerminalSession::Impl::columns() const {
-  int rows = 0;
-  int columns = 0;
-  vterm_get_size(vterm_.get(), &rows, &columns);
-  return columns;
+  return terminal_.columns();
 }
 
 void TerminalSession::Impl::checkPosition(int row, int column) const {
@@ -723,10 +657,8 @@ void TerminalSession::Impl::checkPosition(int row, int column) const {
 
 CellView TerminalSession::Impl::cell(int row, int column) const {
   checkPosition(row, column);
-  VTermScreenCell cell{};
-  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  CellView view{cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]),
-                consoleColour(cell.fg), consoleColour(cell.bg)};
+  const VTermScreenCell cell = terminal_.cell(row, column);
+  CellView view{terminal_.glyph(row, column), consoleColour(cell.fg), consoleColour(cell.bg)};
   // An eight-colour terminal shows a bold glyph in the bright form of its colour.
   const bool boldBase = VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx < 8;
   if (cell.attrs.bold != 0 && boldBase) {
@@ -748,9 +680,8 @@ std::string TerminalSession::Impl::rowText(int row) const {
 }
 
 CursorState TerminalSession::Impl::cursor() const {
-  VTermPos position{};
-  vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &position);
-  return {position.row + 1, position.col + 1, cursorVisible_};
+  const console::Position position = terminal_.cursor();
+  return {position.row, position.column, terminal_.cursorVisible()};
 }
 
 // While our end is open it answers; afterwards the master reports the same settings.

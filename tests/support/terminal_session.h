@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/emulated_terminal.h"
+
 namespace testing_support {
 
 // The bytes a terminal sends for keys, to type into a session.
@@ -32,11 +34,8 @@ inline constexpr std::string_view kEnter = "\r";
 inline constexpr std::string_view kEsc = "\x1b";
 }  // namespace hostkey
 
-// Console colour numbers as read back from the emulator: 0-15 for the sixteen console
-// colours, whether they arrived as ANSI colours or as the exact VGA palette.
-inline constexpr int kDefaultColour = -1;  // the terminal's own, as after SGR 0
-inline constexpr int kOtherColour = -2;    // a colour that is none of the sixteen
-
+// Colours read back are console colour numbers, kDefaultColour or kOtherColour
+// (emulated_terminal.h).
 struct CellView {
   char32_t glyph = U' ';
   int foreground = kDefaultColour;

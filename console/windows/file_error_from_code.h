@@ -1,18 +1,15 @@
-// The failure report's message for a Windows system error code (GetLastError) of a
-// file operation: the same messages the POSIX host gives for the same conditions.
-// Pure: no Windows header, so it is tested on every platform.
+// The kind of file error that a Windows system error code (GetLastError) means to the
+// operator: the same kinds, and so the same messages, as the POSIX host gives for the
+// same conditions. Pure: no Windows header, so it is tested on every platform.
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "console/file_error.h"
 
 namespace console::windows {
 
-// Some codes mean different things while a file is made and while its text is
-// written: running out of space at creation means the directory is full.
-enum class FileStage { kCreating, kWriting };
-
-[[nodiscard]] std::string_view fileErrorMessage(std::uint32_t error, FileStage stage);
+[[nodiscard]] FileError fileErrorFromCode(std::uint32_t error, FileStage stage);
 
 // The codes the file operations act on, with the Windows values.
 namespace error_code {

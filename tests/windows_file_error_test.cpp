@@ -1,24 +1,26 @@
-// Windows system error codes of file operations to the failure report's messages.
+// Windows system error codes of file operations as kinds of file error, and so as the
+// failure report's messages.
 #include <gtest/gtest.h>
 
 #include <string_view>
 #include <vector>
 
-#include "console/windows/file_error_messages.h"
+#include "console/windows/file_error_from_code.h"
 
 namespace {
 
-using console::windows::fileErrorMessage;
-using console::windows::FileStage;
+using console::fileErrorMessage;
+using console::FileStage;
+using console::windows::fileErrorFromCode;
 
-struct ErrorCase {
+struct CodeCase {
   std::uint32_t error;
   std::string_view whileCreating;
   std::string_view whileWriting;
 };
 
-TEST(WindowsFileErrorMessages, EachCodeGivesTheMessageOfItsCondition) {
-  for (const ErrorCase& c : std::vector<ErrorCase>{
+TEST(WindowsFileError, EachCodeGivesTheMessageOfItsCondition) {
+  for (const CodeCase& c : std::vector<CodeCase>{
            {2, "Path not found", "Path not found"},                  // ERROR_FILE_NOT_FOUND
            {3, "Path not found", "Path not found"},                  // ERROR_PATH_NOT_FOUND
            {123, "Path not found", "Path not found"},                // ERROR_INVALID_NAME
@@ -36,8 +38,10 @@ TEST(WindowsFileErrorMessages, EachCodeGivesTheMessageOfItsCondition) {
            {31, "Device I/O error", "Device I/O error"},             // ERROR_GEN_FAILURE
            {1117, "Device I/O error", "Device I/O error"},           // ERROR_IO_DEVICE
        }) {
-    EXPECT_EQ(fileErrorMessage(c.error, FileStage::kCreating), c.whileCreating) << c.error;
-    EXPECT_EQ(fileErrorMessage(c.error, FileStage::kWriting), c.whileWriting) << c.error;
+    EXPECT_EQ(fileErrorMessage(fileErrorFromCode(c.error, FileStage::kCreating)), c.whileCreating)
+        << c.error;
+    EXPECT_EQ(fileErrorMessage(fileErrorFromCode(c.error, FileStage::kWriting)), c.whileWriting)
+        << c.error;
   }
 }
 

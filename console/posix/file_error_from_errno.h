@@ -1,0 +1,10 @@
+// The kind of file error that an errno value means to the operator.
+#pragma once
+
+#include "console/file_error.h"
+
+namespace console {
+
+[[nodiscard]] FileError fileErrorFromErrno(int error, FileStage stage);
+
+}  // namespace console

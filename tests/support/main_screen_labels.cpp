@@ -1,0 +1,19 @@
+#include "tests/support/main_screen_labels.h"
+
+#include "console/screen.h"
+
+namespace testing_support {
+
+// A blank shows no foreground, so a terminal may keep any there.
+bool labelIn(const TerminalSession& session, int item, int background) {
+  for (int column = kLabelColumn; column < kLabelColumn + kLabelWidth; ++column) {
+    const CellView cell = session.cell(itemRow(item), column);
+    const bool foregroundOk = cell.glyph == U' ' || cell.foreground == console::kYellow;
+    if (cell.background != background || !foregroundOk) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,21 @@
+// The main screen's item labels as a terminal shows them, for the tests and the
+// benchmark that follow the highlight on a real terminal.
+#pragma once
+
+#include "tests/support/terminal_session.h"
+
+namespace testing_support {
+
+inline constexpr int kItemCount = 16;
+inline constexpr int kLabelColumn = 4;
+inline constexpr int kLabelWidth = 31;
+
+// The screen row of an item's label; a separator row stands above items 15 and 16.
+constexpr int itemRow(int item) {
+  return item <= 14 ? item + 3 : item + 4;
+}
+
+// Whether the whole of item's label shows on background, its characters in yellow.
+[[nodiscard]] bool labelIn(const TerminalSession& session, int item, int background);
+
+}  // namespace testing_support
