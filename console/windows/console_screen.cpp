@@ -11,6 +11,7 @@
 
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/screen_presenter.h"
 #include "console/windows/console_cells.h"
 #include "console/windows/host_screen.h"
 
@@ -174,50 +175,56 @@ class ConsoleScreen final : public HostScreen {
   bool noticeShown_ = false;
 };
 
-// Standard output is a file or pipe: the renderer's bytes, as on POSIX.
-class ByteScreen final : public HostScreen {
+// Standard output is a file or pipe: the presenter's bytes, as on POSIX.
+class ByteSink final : public ScreenSink {
  public:
-  ByteScreen(HANDLE output, RenderOptions options) : output_(output), renderer_(options) {}
+  explicit ByteSink(HANDLE output) : output_(output) {}
 
-  void present(const Screen& screen, bool showCursor) override {
-    const std::string bytes = renderer_.frame(screen, showCursor);
-    send(bytes);
-    drawn_ = drawn_ || !bytes.empty();
-  }
+  [[nodiscard]] std::optional<ScreenSize> size() const override { return std::nullopt; }
 
-  void ringBells(int count) override { send(std::string(static_cast<std::size_t>(count), '\a')); }
-
-  void leave() noexcept override {
-    if (drawn_) {
-      sendQuietly(renderer_.leave());
-    }
-  }
-
- private:
-  void send(std::string_view bytes) {
-    if (!sendQuietly(bytes)) {
+  std::size_t write(std::string_view bytes) override {
+    DWORD written = 0;
+    if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+            0 ||
+        written == 0) {
       const DWORD error = GetLastError();
-      const bool readerGone = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+      // Windows says so with ERROR_NO_DATA, Wine with ERROR_PIPE_NOT_CONNECTED.
+      const bool readerGone =
+          error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
       throw ProgramExit{readerGone ? kReaderGoneStatus : kScreenGoneStatus, {}};
     }
+    return written;
   }
 
-  bool sendQuietly(std::string_view bytes) noexcept {
+  void writeLast(std::string_view bytes) noexcept override {
     while (!bytes.empty()) {
       DWORD written = 0;
       if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
               0 ||
           written == 0) {
-        return false;
+        return;
       }
       bytes.remove_prefix(written);
     }
-    return true;
   }
 
+ private:
   HANDLE output_;
-  Renderer renderer_;
-  bool drawn_ = false;
+};
+
+class ByteScreen final : public HostScreen {
+ public:
+  ByteScreen(HANDLE output, RenderOptions options) : sink_(output), presenter_(options, sink_) {}
+
+  void present(const Screen& screen, bool showCursor) override {
+    presenter_.present(screen, showCursor);
+  }
+  void ringBells(int count) override { presenter_.ringBells(count); }
+  void leave() noexcept override { presenter_.leave(); }
+
+ private:
+  ByteSink sink_;
+  ScreenPresenter presenter_;
 };
 
 }  // namespace
