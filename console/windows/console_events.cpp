@@ -3,6 +3,7 @@
 #include <atomic>
 #include <utility>
 
+#include "console/console_device.h"
 #include "console/windows/key_event_translation.h"
 
 namespace console::windows {
@@ -62,7 +63,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     default:
       // The process ends when the handler returns: the main thread is given the
       // time to end the program itself, restoring the console on the way.
-      end(kConsoleGoneStatus);
+      end(kHangUpStatus);
       Sleep(kEndingGraceMilliseconds);
       return FALSE;
   }

@@ -8,8 +8,9 @@
 
 namespace console::windows {
 
-inline constexpr int kInterruptStatus = 130;    // Ctrl+C or Ctrl+Break, as SIGINT
-inline constexpr int kConsoleGoneStatus = 129;  // as a hang-up
+// Ctrl+C or Ctrl+Break while the keys come from a file or pipe: as SIGINT on POSIX. The
+// console closing ends the program as a hang-up (kHangUpStatus).
+inline constexpr int kInterruptStatus = 130;
 
 class ConsoleEvents {
  public:
@@ -28,7 +29,6 @@ class ConsoleEvents {
   [[nodiscard]] HANDLE endingEvent() const;
   // The status the ending asks for; none before it has come.
   [[nodiscard]] int endingStatus() const;
-  [[nodiscard]] bool endingHasCome() const { return endingStatus() != 0; }
 };
 
 }  // namespace console::windows

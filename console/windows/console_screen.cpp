@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console_device.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
 #include "console/screen_presenter.h"
@@ -121,7 +122,7 @@ class ConsoleScreen final : public HostScreen {
     SMALL_RECT region{from.X, from.Y, to.X, to.Y};
     const COORD size{static_cast<SHORT>(cells.size()), 1};
     if (WriteConsoleOutputW(output_, cells.data(), size, COORD{0, 0}, &region) == 0) {
-      throw ProgramExit{kScreenGoneStatus, {}};
+      throw ProgramExit{kHangUpStatus, {}};
     }
   }
 
@@ -191,7 +192,7 @@ class ByteSink final : public ScreenSink {
       // Windows says so with ERROR_NO_DATA, Wine with ERROR_PIPE_NOT_CONNECTED.
       const bool readerGone =
           error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
-      throw ProgramExit{readerGone ? kReaderGoneStatus : kScreenGoneStatus, {}};
+      throw ProgramExit{readerGone ? kReaderGoneStatus : kHangUpStatus, {}};
     }
     return written;
   }

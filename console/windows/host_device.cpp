@@ -110,7 +110,7 @@ class HostDevice : public ConsoleDevice {
                                                FALSE, millisecondsUntil(deadline));
     checkEnding();
     if (woken == WAIT_FAILED) {
-      throw ProgramExit{kInputGoneStatus, {}};
+      throw ProgramExit{kHangUpStatus, {}};
     }
     return woken == WAIT_OBJECT_0;
   }
@@ -120,8 +120,6 @@ class HostDevice : public ConsoleDevice {
   [[nodiscard]] bool showsSmallWindowNotice() const { return screen_->showsSmallWindowNotice(); }
 
   [[nodiscard]] HANDLE input() const { return input_; }
-
-  static constexpr int kInputGoneStatus = windows::kConsoleGoneStatus;
 
  private:
   HANDLE input_;
@@ -179,14 +177,14 @@ class ConsoleInputDevice final : public HostDevice {
   void readEvents(std::deque<Key>& keys) {
     DWORD waiting = 0;
     if (GetNumberOfConsoleInputEvents(input(), &waiting) == 0) {
-      throw ProgramExit{kInputGoneStatus, {}};
+      throw ProgramExit{kHangUpStatus, {}};
     }
     while (waiting > 0) {
       std::array<INPUT_RECORD, kEventsPerRead> records{};
       DWORD got = 0;
       if (ReadConsoleInputW(input(), records.data(), std::min<DWORD>(waiting, kEventsPerRead),
                             &got) == 0) {
-        throw ProgramExit{kInputGoneStatus, {}};
+        throw ProgramExit{kHangUpStatus, {}};
       }
       waiting -= std::min(waiting, got);
       std::for_each_n(records.begin(), got, [&](const INPUT_RECORD& record) { act(record, keys); });

@@ -11,9 +11,9 @@
 
 namespace console::windows {
 
-// Statuses of the endings the screen causes; the same as the POSIX host's.
-inline constexpr int kScreenGoneStatus = 129;  // as a hang-up
-inline constexpr int kReaderGoneStatus = 141;  // as SIGPIPE
+// The ending of a screen whose reader has gone (a closed pipe), as SIGPIPE on POSIX; a
+// screen that is gone otherwise ends the program as a hang-up (kHangUpStatus).
+inline constexpr int kReaderGoneStatus = 141;
 
 class HostScreen {
  public:

@@ -159,7 +159,9 @@ TranslatedKey translateKeyEvent(const KeyEvent& event) {
 }
 
 KeyEvent ctrlCKeyEvent() {
-  return KeyEvent{true, 1, virtual_key::kLetterC, 46, code::kCtrlC, control_key::kLeftCtrl};
+  constexpr std::uint16_t kScanCodeOfC = 46;
+  return KeyEvent{
+      true, 1, virtual_key::kLetterC, kScanCodeOfC, code::kCtrlC, control_key::kLeftCtrl};
 }
 
 }  // namespace console::windows
