@@ -45,6 +45,12 @@ class ConsoleScreen final : public HostScreen {
       return;
     }
     noticeShown_ = false;
+    if (!cleared_) {
+      // The whole window, as a terminal is cleared: nothing of what was there before
+      // shows beside the screen.
+      clearWindow(consoleAttributes(kLightGrey, kBlack));
+      cleared_ = true;
+    }
     for (const CellRun& run : shown_.changedRuns(screen)) {
       writeRun(screen, run);
     }
@@ -70,6 +76,7 @@ class ConsoleScreen final : public HostScreen {
     }
     window_ = size;
     shown_.forget();
+    cleared_ = false;
     noticeShown_ = false;
     if (last_) {
       present(*last_, lastShowCursor_);
@@ -147,15 +154,13 @@ class ConsoleScreen final : public HostScreen {
     }
     noticeShown_ = true;
     shown_.forget();
+    cleared_ = false;
     CONSOLE_CURSOR_INFO hidden = saved_.cursor;
     hidden.bVisible = FALSE;
     SetConsoleCursorInfo(output_, &hidden);
     cursorVisible_ = false;
-    const COORD top{origin_.X, origin_.Y};
-    const auto cells = static_cast<DWORD>(window_.X) * static_cast<DWORD>(window_.Y);
+    clearWindow(saved_.attributes);
     DWORD done = 0;
-    FillConsoleOutputCharacterW(output_, L' ', cells, top, &done);
-    FillConsoleOutputAttribute(output_, saved_.attributes, cells, top, &done);
     const std::vector<std::string> lines = smallTerminalNoticeLines(window_.Y, window_.X);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const std::wstring text(lines[i].begin(), lines[i].end());
@@ -165,11 +170,22 @@ class ConsoleScreen final : public HostScreen {
     }
   }
 
+  // Row by row: the buffer may be wider than the window.
+  void clearWindow(WORD attributes) {
+    for (SHORT row = 0; row < window_.Y; ++row) {
+      const COORD start{origin_.X, static_cast<SHORT>(origin_.Y + row)};
+      DWORD done = 0;
+      FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(window_.X), start, &done);
+      FillConsoleOutputAttribute(output_, attributes, static_cast<DWORD>(window_.X), start, &done);
+    }
+  }
+
   HANDLE output_;
   COORD origin_;
   COORD window_;
   Saved saved_;
   ShownFrame shown_;
+  bool cleared_ = false;
   std::optional<Screen> last_;
   bool lastShowCursor_ = false;
   std::optional<bool> cursorVisible_;
