@@ -28,6 +28,7 @@
 
 #include "console/screen.h"
 #include "tests/support/door_directory.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -48,8 +49,6 @@ using testing_support::hostkey::kUp;
 constexpr const char* kKeyPrompt = "Press any key to return to system";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
-constexpr int kClockFirstColumn = 72;
-constexpr int kClockLastColumn = 79;
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a
 // file, its bytes. Equal before and after means nothing was written, left or lost.
@@ -75,7 +74,7 @@ std::vector<CellView> cellsWithoutClock(const TerminalSession& session) {
   std::vector<CellView> cells;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
-      if (row != 1 || column < kClockFirstColumn || column > kClockLastColumn) {
+      if (!testing_support::isClockCell(row, column)) {
         cells.push_back(session.cell(row, column));
       }
     }

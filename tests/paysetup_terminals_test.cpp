@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/main_screen_layout.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
@@ -32,8 +33,6 @@ using testing_support::hostkey::kEsc;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
-constexpr int kClockFirstColumn = 72;
-constexpr int kClockLastColumn = 79;
 constexpr int kFirstItemRow = 4;
 constexpr int kLabelColumn = 4;
 constexpr int kLabelWidth = 31;
@@ -76,15 +75,9 @@ bool showsInAscii(const CellView& shown, const console::Cell& want) {
 // Rows 1-24 of the main screen as the layout has them, the clock aside.
 bool showsMainScreenInAscii(const TerminalSession& session) {
   const testing_support::ExpectedScreen layout = testing_support::mainScreenLayout("", "00:00:00");
-  for (int row = 1; row <= console::kWindowBottom; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const bool clock = row == 1 && column >= kClockFirstColumn && column <= kClockLastColumn;
-      if (!clock && !showsInAscii(session.cell(row, column), layout.cell(row, column))) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return testing_support::everyWindowCellButTheClock([&](int row, int column) {
+    return showsInAscii(session.cell(row, column), layout.cell(row, column));
+  });
 }
 
 bool allSevenBit(std::string_view bytes) {

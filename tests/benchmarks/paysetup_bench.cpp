@@ -63,9 +63,6 @@ constexpr milliseconds kTrailingOutput{50};
 constexpr milliseconds kSettleTime{500};
 constexpr milliseconds kTimeout{10'000};
 
-constexpr int kClockFirstColumn = 72;
-constexpr int kClockLastColumn = 79;
-
 // What the lower bound of a paint charges for each change of colours: the shortest SGR
 // that sets one colour in the mode (ESC [ 3 1 m, ESC [ 3 8 ; 5 ; 1 6 m, ESC [ 3 8 ; 2 ;
 // 0 ; 0 ; 0 m), less one for the 16-colour form as the figures always have.
@@ -269,15 +266,9 @@ bool looksLike(const CellView& shown, const console::Cell& cell) {
 
 // Rows 1-24 as the model has them, whatever time the clock shows.
 bool showsMainScreen(const TerminalSession& session, const console::Screen& model) {
-  for (int row = 1; row <= console::kWindowBottom; ++row) {
-    for (int column = 1; column <= console::kColumns; ++column) {
-      const bool clock = row == 1 && column >= kClockFirstColumn && column <= kClockLastColumn;
-      if (!clock && !looksLike(session.cell(row, column), model.cell(row, column))) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return testing_support::everyWindowCellButTheClock([&](int row, int column) {
+    return looksLike(session.cell(row, column), model.cell(row, column));
+  });
 }
 
 // The main screen as paysetup paints it right after "OK", from the editor run in-process.
@@ -292,7 +283,8 @@ console::Screen modelMainScreen() {
 
 std::u32string clockText(const TerminalSession& session) {
   std::u32string text;
-  for (int column = kClockFirstColumn; column <= kClockLastColumn; ++column) {
+  for (int column = testing_support::kClockFirstColumn; column <= testing_support::kClockLastColumn;
+       ++column) {
     text += session.cell(1, column).glyph;
   }
   return text;

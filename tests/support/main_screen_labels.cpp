@@ -16,4 +16,15 @@ bool labelIn(const TerminalSession& session, int item, int background) {
   return true;
 }
 
+bool everyWindowCellButTheClock(const std::function<bool(int, int)>& shows) {
+  for (int row = 1; row <= console::kWindowBottom; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      if (!isClockCell(row, column) && !shows(row, column)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace testing_support

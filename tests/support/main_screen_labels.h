@@ -2,6 +2,8 @@
 // benchmark that follow the highlight on a real terminal.
 #pragma once
 
+#include <functional>
+
 #include "tests/support/terminal_session.h"
 
 namespace testing_support {
@@ -9,6 +11,17 @@ namespace testing_support {
 inline constexpr int kItemCount = 16;
 inline constexpr int kLabelColumn = 4;
 inline constexpr int kLabelWidth = 31;
+
+// The clock in the title bar changes by itself, so screens are compared without it.
+inline constexpr int kClockFirstColumn = 72;
+inline constexpr int kClockLastColumn = 79;
+
+constexpr bool isClockCell(int row, int column) {
+  return row == 1 && column >= kClockFirstColumn && column <= kClockLastColumn;
+}
+
+// Whether shows(row, column) holds for every cell of rows 1-24 but the clock's.
+[[nodiscard]] bool everyWindowCellButTheClock(const std::function<bool(int, int)>& shows);
 
 // The screen row of an item's label; a separator row stands above items 15 and 16.
 constexpr int itemRow(int item) {
