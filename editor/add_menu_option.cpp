@@ -42,12 +42,27 @@ void showHeading(console::Console& console, int number) {
   console.printText("", LineEnd::kYes);
 }
 
+// A key of "***" would read as the end of the records, and the door would lose this
+// option and every one after it: it is refused with a beep and asked again.
+std::string askKey(console::Console& console, const std::string& offered) {
+  for (;;) {
+    std::string key = console::lineInput(console, ":> ", offered);
+    if (key != kEndOfRecords) {
+      return key;
+    }
+    console.beep();
+    console.printText("", LineEnd::kYes);
+  }
+}
+
 void askQuestions(console::Console& console, MenuOption& option, const MenuOption& offered) {
   const auto answers = answersInFileOrder(option);
   const auto offeredAnswers = answersInFileOrder(offered);
   for (std::size_t i = 0; i < kQuestions.size(); ++i) {
     console.printText(kQuestions[i], LineEnd::kYes);
-    *answers[i] = console::lineInput(console, ":> ", *offeredAnswers[i]);
+    *answers[i] = answers[i] == &option.key
+                      ? askKey(console, *offeredAnswers[i])
+                      : console::lineInput(console, ":> ", *offeredAnswers[i]);
     console.printText("", LineEnd::kYes);
   }
 }

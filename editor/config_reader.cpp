@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t kSettingCount = 16;
 constexpr std::size_t kRecordLines = 5;
 constexpr std::size_t kLongestAnswer = 255;
-constexpr std::string_view kTerminator = "***";
+constexpr std::string_view kTerminator = kEndOfRecords;
 
 enum class LineEnding { kCrLf, kCrOnly, kLfOnly, kNone };
 

@@ -7,11 +7,15 @@
 #include <concepts>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace editor {
 
 inline constexpr int kMaxMenuOptions = 10;
+// The line after the last option record. The door takes it for the end wherever a
+// record would start.
+inline constexpr std::string_view kEndOfRecords = "***";
 
 // How a run's record began: empty for a brand-new file, or read from the existing
 // credit.cnf (--edit), whose values the fields and the option dialogue then offer.

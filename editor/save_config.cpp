@@ -19,7 +19,7 @@ void saveConfig(const ConfigRecord& record, console::LineFiles& files) {
       files.writeLine(kChannel, *answer);
     }
   }
-  files.writeLine(kChannel, "***");
+  files.writeLine(kChannel, kEndOfRecords);
   files.closeFile(kChannel);
 }
 

@@ -97,6 +97,18 @@ TEST(AddMenuOption, RejectedOptionIsAskedAgainUnderTheSameNumber) {
   EXPECT_EQ(saved.screen().text(22, 3, 31), "Menu Options Added So Far : 2");
 }
 
+// The door would take a key of "***" for the end of the records and lose the rest.
+TEST(AddMenuOption, AKeyThatWouldEndTheRecordsIsRefusedWithABeepAndAskedAgain) {
+  EditorScenario s;
+  s.confirmStart().choose(15).answer("***");
+  addOption(s, option("A"));
+  s.choose(16);
+  s.run();
+  EXPECT_EQ(s.device().screensAtBells().size(), 1U);
+  EXPECT_EQ(s.savedFile(), kSixteenEmptySettings + records({option("A")}) + "***\r\n");
+  EXPECT_EQ(s.screen().text(22, 3, 31), "Menu Options Added So Far : 1");
+}
+
 TEST(AddMenuOption, EveryOtherConfirmationAccepts) {
   for (const char* confirmation : {"Y", "y", "No", "NO", "nn", "", " N"}) {
     EditorScenario s;
@@ -150,7 +162,7 @@ TEST(AddMenuOption, AnswerStopsAt255CharactersAndPushesTheNextQuestionsDown) {
   EditorScenario s;
   s.confirmStart().choose(15).answer(std::string(256, 'k'));
   s.run();
-  EXPECT_EQ(s.device().bellCount(), 1);
+  EXPECT_EQ(s.device().screensAtBells().size(), 1U);
   const console::Screen& screen = s.screen();
   // ":> " and 255 characters fill rows 5-7 and 18 columns of row 8.
   EXPECT_EQ(screen.text(8, 1, 19), std::string(18, 'k') + "\xB0");
@@ -179,7 +191,7 @@ TEST(AddMenuOption, RefusalFromTheEleventhEntryKeepsTheCountLine) {
   s.press(kEnter);
   s.run();
   ASSERT_FALSE(s.ended());
-  EXPECT_EQ(s.device().bellCount(), 1);
+  EXPECT_EQ(s.device().screensAtBells().size(), 1U);
   testing_support::ExpectedScreen expected = mainScreenLayout("10", "12:00:00");
   expected.paint(19, 4, "Add Menu Options" + std::string(15, ' '), 14, 7);
   EXPECT_EQ(differences(s.screen(), expected), "");
