@@ -12,12 +12,14 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/file_failure.h"
 #include "console/replace_hooks.h"
+#include "console/replaced_file.h"
 
 namespace console {
 
@@ -44,24 +46,17 @@ class LineFiles {
   [[nodiscard]] const std::vector<std::string>& warnings() const { return warnings_; }
 
  private:
-  // How the new text reaches the file.
-  enum class Writing { kReplace, kInPlace };
-
   struct OpenFile {
-    std::filesystem::path target;     // the file replaced: a symbolic link's final target
-    std::filesystem::path temporary;  // the new file until it takes the target's name
-    int descriptor = -1;
-    std::string pending;  // lines not yet written to the descriptor
-    Writing writing = Writing::kReplace;
-    bool existed = false;           // there is an old file to keep as the .bak
-    std::filesystem::path keptOld;  // the old file under a temporary name, until the .bak
+    std::unique_ptr<ReplacedFile> file;
+    std::string pending;  // lines not yet written to the file
   };
 
-  void replace(OpenFile& file);
-  void rewriteInPlace(OpenFile& file);
+  void replace(OpenFile& open);
+  void rewriteInPlace(OpenFile& open);
+  void warn(const OpenFile& open, std::string_view what, FileError error);
 
   OpenFile& openChannel(int channel);
-  // Removes the channel's new file, leaving the target as it was.
+  // Gives up the channel's new file, leaving the target as it was.
   void discard(int channel);
   [[noreturn]] void fail(int channel, FileError error, CallSite where);
 

@@ -2,13 +2,17 @@
 // disk (FlushFileBuffers), and then takes the old file's place in one step: ReplaceFileW,
 // which keeps the old file's attributes and the old file itself as <name>.bak, or
 // MoveFileExW for a file that did not exist.
-#include "console/line_file.h"
+#include "console/replaced_file.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console/windows/file_error_from_code.h"
@@ -19,16 +23,15 @@ namespace {
 
 namespace error_code = windows::error_code;
 
-struct SystemError {
-  DWORD error;
-  FileStage stage;
-};
-
-[[noreturn]] void throwLastError(FileStage stage) {
-  throw SystemError{GetLastError(), stage};
+[[noreturn]] void throwError(DWORD error, FileStage stage) {
+  throw ReplaceError{windows::fileErrorFromCode(error, stage)};
 }
 
-// Lines are collected up to this size before they are written out.
+[[noreturn]] void throwLastError(FileStage stage) {
+  throwError(GetLastError(), stage);
+}
+
+// The most handed to one WriteFile.
 constexpr std::size_t kWriteChunk = 8192;
 
 std::filesystem::path directoryOf(const std::filesystem::path& file) {
@@ -88,7 +91,7 @@ bool checkReplaceable(const std::filesystem::path& target) {
     throwLastError(FileStage::kCreating);
   }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    throw SystemError{error_code::kAccessDenied, FileStage::kCreating};
+    throwError(error_code::kAccessDenied, FileStage::kCreating);
   }
   HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -110,27 +113,25 @@ int descriptorOf(HANDLE handle) {
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (descriptor < 0) {
     CloseHandle(handle);
-    throw SystemError{error_code::kTooManyOpenFiles, FileStage::kCreating};
+    throwError(error_code::kTooManyOpenFiles, FileStage::kCreating);
   }
   return descriptor;
 }
 
-// A temporary of this process's own id can only be left over from an earlier process
-// that had the same id.
-std::pair<std::filesystem::path, int> createTemporary(const std::filesystem::path& target) {
-  const std::filesystem::path temporary = temporaryFor(target);
+// The new file's handle, or INVALID_HANDLE_VALUE with the last error set. A temporary
+// of this process's own id can only be left over from an earlier process that had the
+// same id.
+HANDLE createTemporary(const std::filesystem::path& temporary) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-      return {temporary, descriptorOf(handle)};
-    }
-    if (GetLastError() != error_code::kFileExists) {
-      throwLastError(FileStage::kCreating);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != error_code::kFileExists) {
+      return handle;
     }
     DeleteFileW(temporary.c_str());
   }
-  throw SystemError{error_code::kFileExists, FileStage::kCreating};
+  SetLastError(error_code::kFileExists);
+  return INVALID_HANDLE_VALUE;
 }
 
 void writeAll(HANDLE handle, std::string_view bytes) {
@@ -142,11 +143,6 @@ void writeAll(HANDLE handle, std::string_view bytes) {
     }
     bytes.remove_prefix(written);
   }
-}
-
-void writePending(int descriptor, std::string& pending) {
-  writeAll(handleOf(descriptor), pending);
-  pending.clear();
 }
 
 void flush(HANDLE handle) {
@@ -185,135 +181,104 @@ void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem
   }
 }
 
+class WindowsReplacedFile final : public ReplacedFile {
+ public:
+  WindowsReplacedFile(std::filesystem::path target, bool existed, std::filesystem::path temporary,
+                      int descriptor)
+      : target_(std::move(target)),
+        temporary_(std::move(temporary)),
+        descriptor_(descriptor),
+        existed_(existed) {}
+  // The rewrite in place: no new file.
+  explicit WindowsReplacedFile(std::filesystem::path target)
+      : target_(std::move(target)), existed_(true), writing_(Writing::kInPlace) {}
+  ~WindowsReplacedFile() override {
+    if (descriptor_ >= 0) {
+      _close(descriptor_);
+    }
+    if (!temporary_.empty()) {
+      DeleteFileW(temporary_.c_str());
+    }
+  }
+  WindowsReplacedFile(const WindowsReplacedFile&) = delete;
+  WindowsReplacedFile& operator=(const WindowsReplacedFile&) = delete;
+
+  [[nodiscard]] Writing writing() const override { return writing_; }
+  [[nodiscard]] const std::filesystem::path& target() const override { return target_; }
+
+  void write(std::string_view bytes) override { writeAll(handleOf(descriptor_), bytes); }
+
+  void makeDurable() override {
+    flush(handleOf(descriptor_));
+    // Closed even when close reports an error, so it is not closed twice.
+    if (_close(std::exchange(descriptor_, -1)) != 0) {
+      throwLastError(FileStage::kWriting);
+    }
+  }
+
+  // ReplaceFileW keeps the old file as the .bak as it puts the new one in place.
+  void keepOldFile() override {}
+
+  void putInPlace() override {
+    if (existed_) {
+      replaceExisting(temporary_, target_);
+    } else {
+      moveIntoPlace(temporary_, target_);
+    }
+    temporary_.clear();
+  }
+
+  // Both are done by the replace itself: the .bak by ReplaceFileW, the folder's entry
+  // by the write-through move.
+  std::optional<FileError> finishBackup() override { return std::nullopt; }
+  std::optional<FileError> syncFolder() override { return std::nullopt; }
+
+  void openInPlace() override {
+    HANDLE handle = CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      throwLastError(FileStage::kCreating);
+    }
+    descriptor_ = descriptorOf(handle);
+  }
+
+  // The new text over the old from the start, then cut to its length.
+  void rewriteInPlace(std::string_view text) override {
+    HANDLE handle = handleOf(descriptor_);
+    writeAll(handle, text);
+    if (SetEndOfFile(handle) == 0) {
+      throwLastError(FileStage::kWriting);
+    }
+    flush(handle);
+    _close(std::exchange(descriptor_, -1));
+  }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;  // the new file until it takes the target's name
+  int descriptor_ = -1;              // the new file's, or the target's when rewritten
+  bool existed_;                     // there is an old file to become the .bak
+  Writing writing_ = Writing::kReplace;
+};
+
 }  // namespace
 
-LineFiles::LineFiles(std::filesystem::path directory, ReplaceHooks& hooks)
-    : directory_(std::move(directory)), hooks_(hooks) {}
-
-LineFiles::~LineFiles() {
-  while (!channels_.empty()) {
-    discard(channels_.begin()->first);
-  }
-}
-
-void LineFiles::openForOutput(std::string_view name, int channel, CallSite where) {
-  if (channels_.contains(channel)) {
-    throw std::logic_error("channel " + std::to_string(channel) + " is already open");
-  }
-  try {
-    OpenFile file;
-    file.target = directory_ / name;
-    file.existed = checkReplaceable(file.target);
-    removeAbandonedTemporaries(file.target);
-    try {
-      std::tie(file.temporary, file.descriptor) = createTemporary(file.target);
-    } catch (const SystemError& failure) {
-      // A folder that takes no new file while the file itself may be written: the file
-      // is rewritten in place. Anything else (a full disk above all) refuses the save.
-      if (failure.error != error_code::kAccessDenied || !file.existed) {
-        throw;
-      }
-      file.writing = Writing::kInPlace;
-    }
-    channels_.emplace(channel, std::move(file));
-  } catch (const SystemError& failure) {
-    fail(channel, windows::fileErrorFromCode(failure.error, failure.stage), where);
-  }
-}
-
-void LineFiles::writeLine(int channel, std::string_view text, CallSite where) {
-  OpenFile& file = openChannel(channel);
-  file.pending.append(text).append("\r\n");
-  if (file.writing == Writing::kInPlace || file.pending.size() < kWriteChunk) {
-    return;
-  }
-  try {
-    writePending(file.descriptor, file.pending);
-  } catch (const SystemError& failure) {
-    fail(channel, windows::fileErrorFromCode(failure.error, failure.stage), where);
-  }
-}
-
-void LineFiles::closeFile(int channel, CallSite where) {
-  OpenFile& file = openChannel(channel);
-  try {
-    if (file.writing == Writing::kInPlace) {
-      rewriteInPlace(file);
-    } else {
-      replace(file);
-    }
-  } catch (const SystemError& failure) {
-    fail(channel, windows::fileErrorFromCode(failure.error, failure.stage), where);
-  } catch (...) {
-    discard(channel);  // an ending cancelled the save
-    throw;
-  }
-  channels_.erase(channel);
-}
-
-// Until the replace a failure or an ending cancels everything; from it on the file is
-// saved.
-void LineFiles::replace(OpenFile& file) {
-  writePending(file.descriptor, file.pending);
-  flush(handleOf(file.descriptor));
-  // Closed even when close reports an error, so it is not closed twice.
-  if (_close(std::exchange(file.descriptor, -1)) != 0) {
-    throw SystemError{GetLastError(), FileStage::kWriting};
-  }
-  hooks_.beforeFileReplaced();
-  if (file.existed) {
-    replaceExisting(file.temporary, file.target);
-  } else {
-    moveIntoPlace(file.temporary, file.target);
-  }
-  file.temporary.clear();
-  hooks_.fileReplaced();
-}
-
-// The new text over the old from the start, then cut to its length.
-void LineFiles::rewriteInPlace(OpenFile& file) {
-  HANDLE handle = CreateFileW(file.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
+  const bool existed = checkReplaceable(file);
+  removeAbandonedTemporaries(file);
+  std::filesystem::path temporary = temporaryFor(file);
+  HANDLE handle = createTemporary(temporary);
   if (handle == INVALID_HANDLE_VALUE) {
-    throwLastError(FileStage::kCreating);
+    // A folder that takes no new file while the file itself may be written: the file
+    // is rewritten in place. Anything else (a full disk above all) refuses the save.
+    const DWORD error = GetLastError();
+    if (error != error_code::kAccessDenied || !existed) {
+      throwError(error, FileStage::kCreating);
+    }
+    return std::make_unique<WindowsReplacedFile>(file);
   }
-  file.descriptor = descriptorOf(handle);
-  hooks_.beforeFileReplaced();
-  writeAll(handle, file.pending);
-  if (SetEndOfFile(handle) == 0) {
-    throwLastError(FileStage::kWriting);
-  }
-  flush(handle);
-  _close(std::exchange(file.descriptor, -1));
-  hooks_.fileReplaced();
-}
-
-LineFiles::OpenFile& LineFiles::openChannel(int channel) {
-  const auto found = channels_.find(channel);
-  if (found == channels_.end()) {
-    throw std::logic_error("channel " + std::to_string(channel) + " is not open");
-  }
-  return found->second;
-}
-
-void LineFiles::discard(int channel) {
-  const auto found = channels_.find(channel);
-  if (found == channels_.end()) {
-    return;
-  }
-  const OpenFile& file = found->second;
-  if (file.descriptor >= 0) {
-    _close(file.descriptor);
-  }
-  if (!file.temporary.empty()) {
-    DeleteFileW(file.temporary.c_str());
-  }
-  channels_.erase(found);
-}
-
-void LineFiles::fail(int channel, FileError error, CallSite where) {
-  discard(channel);
-  throw FileFailure(error, where);
+  return std::make_unique<WindowsReplacedFile>(file, existed, std::move(temporary),
+                                               descriptorOf(handle));
 }
 
 }  // namespace console

@@ -1,0 +1,397 @@
+// Line files on POSIX: the new text goes to a hidden file beside the target, reaches
+// the disk (fsync) and takes the target's name by rename; the old file is kept as the
+// .bak through a second name (a hard link) or, where the file system has none, a copy.
+#include "console/replaced_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <utility>
+
+#include "console/posix/file_error_from_errno.h"
+
+namespace console {
+
+namespace {
+
+[[noreturn]] void throwError(int error, FileStage stage) {
+  throw ReplaceError{fileErrorFromErrno(error, stage)};
+}
+
+[[noreturn]] void throwErrno(FileStage stage) {
+  throwError(errno, stage);
+}
+
+constexpr std::size_t kReadChunk = 8192;
+// As many symbolic links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
+constexpr mode_t kPermissionBits = 07777;
+constexpr mode_t kWriteBits = 0222;
+
+struct Target {
+  std::filesystem::path path;
+  std::optional<struct stat> existing;
+};
+
+// The file that is really replaced: a symbolic link is followed to its final target,
+// so the link itself stays.
+Target resolveTarget(std::filesystem::path path) {
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+      if (errno == ENOENT) {
+        return {path, std::nullopt};
+      }
+      throwErrno(FileStage::kCreating);
+    }
+    if (!S_ISLNK(status.st_mode)) {
+      return {path, status};
+    }
+    std::error_code error;
+    const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+    if (error) {
+      throwError(error.value(), FileStage::kCreating);
+    }
+    path = link.is_absolute() ? link : path.parent_path() / link;
+  }
+  throwError(ELOOP, FileStage::kCreating);
+}
+
+// An existing file is replaced only when it could have been opened for writing. A
+// file without any write permission counts as read-only even for root, and only a
+// regular file is replaced: renaming over a device or pipe would destroy the node.
+void checkReplaceable(const Target& target) {
+  if (!target.existing) {
+    return;
+  }
+  const mode_t mode = target.existing->st_mode;
+  if (S_ISDIR(mode)) {
+    throwError(EISDIR, FileStage::kCreating);
+  }
+  if (!S_ISREG(mode) || (mode & kWriteBits) == 0) {
+    throwError(EACCES, FileStage::kCreating);
+  }
+  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+    throwErrno(FileStage::kCreating);
+  }
+}
+
+std::filesystem::path directoryOf(const std::filesystem::path& file) {
+  return file.has_parent_path() ? file.parent_path() : std::filesystem::path{"."};
+}
+
+// The new file beside the target, hidden and named after this process, so that the
+// rename that puts it in place stays within one directory and a save that was killed
+// can be told from one that is still running.
+std::filesystem::path temporaryFor(const std::filesystem::path& file) {
+  return directoryOf(file) / ("." + file.filename().string() + "." + std::to_string(getpid()));
+}
+
+bool isProcessId(std::string_view text) {
+  return !text.empty() && text.size() < 10 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A killed save leaves its new file behind. Those of the same file whose process has
+// gone are removed; nothing else is touched.
+void removeAbandonedTemporaries(const std::filesystem::path& file) {
+  const std::string prefix = "." + file.filename().string() + ".";
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directoryOf(file), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix) || !isProcessId(std::string_view(name).substr(prefix.size()))) {
+      continue;
+    }
+    const auto process = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
+    struct stat status {};
+    const bool gone = process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
+    if (gone && lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      unlink(entry.path().c_str());
+    }
+  }
+}
+
+// The new file's descriptor, or -1 with errno set. A temporary of this process's own
+// id can only be left over from an earlier process that had the same id.
+int createTemporary(const std::filesystem::path& temporary) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EEXIST) {
+      return descriptor;
+    }
+    unlink(temporary.c_str());
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+std::filesystem::path backupOf(const std::filesystem::path& file) {
+  return file.string() + ".bak";
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
+  }
+  [[nodiscard]] int get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+
+void writeAllAt(int descriptor, std::string_view bytes) {
+  off_t offset = 0;
+  while (!bytes.empty()) {
+    const ssize_t result = pwrite(descriptor, bytes.data(), bytes.size(), offset);
+    if (result < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throwErrno(FileStage::kWriting);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(result));
+    offset += result;
+  }
+}
+
+// The old text, so that a rewrite in place that fails can put it back.
+std::optional<std::string> readWhole(const std::filesystem::path& file) {
+  const Descriptor input{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (input.get() < 0) {
+    return std::nullopt;
+  }
+  std::string text;
+  std::array<char, kReadChunk> buffer{};
+  for (;;) {
+    const ssize_t count = read(input.get(), buffer.data(), buffer.size());
+    if (count == 0) {
+      return text;
+    }
+    if (count < 0 && errno != EINTR) {
+      return std::nullopt;
+    }
+    text.append(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+  }
+}
+
+void writeWhole(int descriptor, std::string_view text) {
+  writeAllAt(descriptor, text);
+  if (ftruncate(descriptor, static_cast<off_t>(text.size())) != 0 || fsync(descriptor) != 0) {
+    throwErrno(FileStage::kWriting);
+  }
+}
+
+void writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t result = write(descriptor, bytes.data(), bytes.size());
+    if (result < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throwErrno(FileStage::kWriting);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(result));
+  }
+}
+
+// The old file under a temporary name beside it, until the new one has taken its
+// place: a second name for the same file where the file system has them, a copy
+// where it has not.
+std::filesystem::path holdOldFile(const std::filesystem::path& target) {
+  std::filesystem::path kept = temporaryFor(backupOf(target));
+  unlink(kept.c_str());
+  if (link(target.c_str(), kept.c_str()) == 0) {
+    return kept;
+  }
+  if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOTSUP) {
+    throwErrno(FileStage::kWriting);
+  }
+  const std::optional<std::string> old = readWhole(target);
+  if (!old) {
+    throwErrno(FileStage::kWriting);
+  }
+  const Descriptor copy{open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+  if (copy.get() < 0) {
+    throwErrno(FileStage::kCreating);
+  }
+  struct stat status {};
+  if (stat(target.c_str(), &status) == 0) {
+    fchmod(copy.get(), status.st_mode & kPermissionBits);
+  }
+  try {
+    writeWhole(copy.get(), *old);
+  } catch (const ReplaceError&) {
+    unlink(kept.c_str());
+    throw;
+  }
+  return kept;
+}
+
+// Makes the rename itself survive a crash.
+std::optional<FileError> syncDirectory(const std::filesystem::path& directory) {
+  const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) {
+    return fileErrorFromErrno(errno, FileStage::kWriting);
+  }
+  const int synced = fsync(descriptor);
+  const int error = errno;
+  close(descriptor);
+  if (synced != 0) {
+    return fileErrorFromErrno(error, FileStage::kWriting);
+  }
+  return std::nullopt;
+}
+
+class PosixReplacedFile final : public ReplacedFile {
+ public:
+  PosixReplacedFile(const Target& target, std::filesystem::path temporary, int descriptor)
+      : target_(target.path),
+        temporary_(std::move(temporary)),
+        descriptor_(descriptor),
+        existed_(target.existing.has_value()) {}
+  // The rewrite in place: no new file.
+  explicit PosixReplacedFile(const Target& target)
+      : target_(target.path), existed_(true), writing_(Writing::kInPlace) {}
+  ~PosixReplacedFile() override {
+    if (descriptor_ >= 0) {
+      close(descriptor_);
+    }
+    for (const std::filesystem::path& leftOver : {temporary_, keptOld_}) {
+      if (!leftOver.empty()) {
+        unlink(leftOver.c_str());
+      }
+    }
+  }
+  PosixReplacedFile(const PosixReplacedFile&) = delete;
+  PosixReplacedFile& operator=(const PosixReplacedFile&) = delete;
+
+  [[nodiscard]] Writing writing() const override { return writing_; }
+  [[nodiscard]] const std::filesystem::path& target() const override { return target_; }
+
+  // The new file takes over the old one's permissions and, where we may set it, its
+  // owner (only root can give a file away). The owner first: changing it clears the
+  // set-user-ID and set-group-ID bits.
+  void keepAttributes(const struct stat& old) const {
+    std::ignore = fchown(descriptor_, old.st_uid, old.st_gid);
+    if (fchmod(descriptor_, old.st_mode & kPermissionBits) != 0) {
+      throwErrno(FileStage::kCreating);
+    }
+  }
+
+  void write(std::string_view bytes) override { writeAll(descriptor_, bytes); }
+
+  void makeDurable() override {
+    if (fsync(descriptor_) != 0) {
+      throwErrno(FileStage::kWriting);
+    }
+    // Closed even when close reports an error, so it is not closed twice.
+    if (close(std::exchange(descriptor_, -1)) != 0) {
+      throwErrno(FileStage::kWriting);
+    }
+  }
+
+  void keepOldFile() override {
+    if (existed_) {
+      keptOld_ = holdOldFile(target_);
+    }
+  }
+
+  void putInPlace() override {
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+      throwErrno(FileStage::kWriting);
+    }
+    temporary_.clear();
+  }
+
+  // Should the rename fail, the old text stays under its temporary name, which a later
+  // save clears once this process has gone.
+  std::optional<FileError> finishBackup() override {
+    if (keptOld_.empty()) {
+      return std::nullopt;
+    }
+    const std::filesystem::path kept = std::exchange(keptOld_, {});
+    if (rename(kept.c_str(), backupOf(target_).c_str()) != 0) {
+      return fileErrorFromErrno(errno, FileStage::kWriting);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<FileError> syncFolder() override { return syncDirectory(directoryOf(target_)); }
+
+  void openInPlace() override {
+    descriptor_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor_ < 0) {
+      throwErrno(FileStage::kCreating);
+    }
+    old_ = readWhole(target_);
+  }
+
+  // The new text over the old from the start, then cut to its length. Should that
+  // fail, the old text is written back as far as it can be.
+  void rewriteInPlace(std::string_view text) override {
+    try {
+      writeWhole(descriptor_, text);
+    } catch (const ReplaceError&) {
+      if (old_) {
+        try {
+          writeWhole(descriptor_, *old_);
+        } catch (const ReplaceError&) {
+          // The first failure is the one reported.
+        }
+      }
+      throw;
+    }
+  }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;  // the new file until it takes the target's name
+  int descriptor_ = -1;              // the new file's, or the target's when rewritten
+  bool existed_;                     // there is an old file to keep as the .bak
+  Writing writing_ = Writing::kReplace;
+  std::filesystem::path keptOld_;   // the old file under a temporary name, until the .bak
+  std::optional<std::string> old_;  // the old text, while it is rewritten in place
+};
+
+}  // namespace
+
+std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
+  const Target target = resolveTarget(file);
+  checkReplaceable(target);
+  removeAbandonedTemporaries(target.path);
+  removeAbandonedTemporaries(backupOf(target.path));
+  std::filesystem::path temporary = temporaryFor(target.path);
+  const int descriptor = createTemporary(temporary);
+  if (descriptor < 0) {
+    // A folder that takes no new file while the file itself may be written: the file
+    // is rewritten in place. Anything else (a full disk above all) refuses the save.
+    const bool noNewFile = errno == EACCES || errno == EPERM;
+    if (!noNewFile || !target.existing) {
+      throwErrno(FileStage::kCreating);
+    }
+    return std::make_unique<PosixReplacedFile>(target);
+  }
+  auto replaced = std::make_unique<PosixReplacedFile>(target, std::move(temporary), descriptor);
+  if (target.existing) {
+    replaced->keepAttributes(*target.existing);
+  }
+  return replaced;
+}
+
+}  // namespace console
