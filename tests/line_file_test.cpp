@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -25,6 +24,7 @@
 
 #include "console/program_exit.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/line_file_fixtures.h"
 #include "tests/support/read_to_end.h"
 #include "tests/support/temporary_directory.h"
 
@@ -33,24 +33,16 @@ namespace {
 namespace fs = std::filesystem;
 using console::FileFailure;
 using console::LineFiles;
+using testing_support::entries;
+using testing_support::failureOf;
 using testing_support::fileContents;
 using testing_support::TemporaryDirectory;
+using testing_support::writeBytes;
+using testing_support::writeFile;
 
 constexpr int kChannel = 1;
 constexpr const char* kName = "out.txt";
 constexpr const char* kBackupName = "out.txt.bak";
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::set<std::string> entries(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 mode_t permissionBits(const fs::path& file) {
   struct stat status {};
@@ -67,24 +59,6 @@ std::vector<std::string> manyLines() {
     lines.push_back(std::string(100, static_cast<char>('a' + i % 26)));
   }
   return lines;
-}
-
-void writeFile(LineFiles& files, std::string_view name, const std::vector<std::string>& lines) {
-  files.openForOutput(name, kChannel);
-  for (const std::string& line : lines) {
-    files.writeLine(kChannel, line);
-  }
-  files.closeFile(kChannel);
-}
-
-// The message of the failure, or nothing when the whole file was written.
-std::optional<std::string> failureOf(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const FileFailure& failure) {
-    return failure.what();
-  }
-  return std::nullopt;
 }
 
 const std::string kOldBytes = "old first line\r\nold second line\r\n";

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,46 +13,30 @@
 #include "console/line_file.h"
 #include "console/program_exit.h"
 #include "tests/support/crlf_lines.h"
+#include "tests/support/line_file_fixtures.h"
 #include "tests/support/temporary_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using console::FileFailure;
 using console::LineFiles;
 using testing_support::crLfText;
+using testing_support::entries;
+using testing_support::failureOf;
 using testing_support::fileContents;
 using testing_support::TemporaryDirectory;
+using testing_support::writeBytes;
+using testing_support::writeFile;
 
-constexpr int kChannel = 1;
 constexpr const char* kName = "credit.cnf";
-
-void writeBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::set<std::string> entries(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
 
 // The message of the failure, or nothing when the whole file was written.
 std::optional<std::string> save(const fs::path& directory, const std::vector<std::string>& lines,
                                 console::ReplaceHooks& hooks = console::noReplaceHooks()) {
-  try {
+  return failureOf([&] {
     LineFiles files{directory, hooks};
-    files.openForOutput(kName, kChannel);
-    for (const std::string& line : lines) {
-      files.writeLine(kChannel, line);
-    }
-    files.closeFile(kChannel);
-  } catch (const FileFailure& failure) {
-    return failure.what();
-  }
-  return std::nullopt;
+    writeFile(files, kName, lines);
+  });
 }
 
 class WindowsLineFiles : public ::testing::Test {

@@ -29,6 +29,7 @@
 #include "console/screen_presenter.h"
 #include "console/terminal_input.h"
 #include "console/terminal_profile.h"
+#include "console/time_of_day.h"
 
 namespace console {
 
@@ -78,8 +79,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     const std::time_t seconds = Clock::to_time_t(t);
     std::tm local{};
     localtime_r(&seconds, &local);
-    return std::chrono::hours{local.tm_hour} + std::chrono::minutes{local.tm_min} +
-           std::chrono::seconds{local.tm_sec};
+    return timeOfDay(local);
   }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 

@@ -18,6 +18,7 @@
 #include "console/key_decoder.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/time_of_day.h"
 #include "console/windows/console_events.h"
 #include "console/windows/host_screen.h"
 #include "console/windows/key_event_translation.h"
@@ -83,8 +84,7 @@ class HostDevice : public ConsoleDevice {
     const std::time_t seconds = Clock::to_time_t(t);
     std::tm local{};
     localtime_s(&local, &seconds);
-    return std::chrono::hours{local.tm_hour} + std::chrono::minutes{local.tm_min} +
-           std::chrono::seconds{local.tm_sec};
+    return timeOfDay(local);
   }
 
   [[nodiscard]] bool interactive() const override { return interactive_; }
