@@ -20,6 +20,7 @@
 
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
+#include "console/key_script.h"
 #include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
 #include "console/posix/signal_pipe.h"
@@ -272,29 +273,22 @@ class TerminalDevice final : public HostDevice {
   TerminalInput input_;
 };
 
-// Keys from a file or pipe. They are typed only while the program waits, one key per
-// wait, so that nothing that discards type-ahead can discard part of the script.
+// Keys from a file or pipe, as a script.
 class StreamDevice final : public HostDevice {
  public:
-  StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string endMessage)
-      : HostDevice(options, Keyboard::kAsItIs),
-        decoder_(charset, KeyDecoder::EscapeMode::kStream),
-        endMessage_(std::move(endMessage)) {}
+  StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
+      : HostDevice(options, Keyboard::kAsItIs), script_(charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     handleSignals();
-    while (script_.empty()) {
-      if (ended_) {
-        throw ProgramExit{1, endMessage_};
-      }
+    while (!script_.ready()) {
       if (!pollInput(deadline ? millisecondsUntil(*deadline) : -1)) {
         return;
       }
     }
-    keys.push_back(script_.front());
-    script_.pop_front();
+    script_.typeNextKey(keys);
   }
 
  private:
@@ -303,7 +297,7 @@ class StreamDevice final : public HostDevice {
     std::array<pollfd, 2> fds{{{kInput, POLLIN, 0}, {signalFd(), POLLIN, 0}}};
     const int ready = poll(fds.data(), fds.size(), timeoutMs);
     if (ready < 0 && errno != EINTR) {
-      ended_ = true;  // the input can no longer be waited for
+      script_.end();  // the input can no longer be waited for
     }
     if (ready <= 0) {
       return ready < 0;
@@ -321,18 +315,14 @@ class StreamDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
-      decoder_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)), script_);
+      script_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)));
     } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-      decoder_.expire(script_);
-      ended_ = true;
+      script_.end();
     }
-    ringBells(decoder_.takeRejectedCount());
+    ringBells(script_.takeRejectedCount());
   }
 
-  KeyDecoder decoder_;
-  std::string endMessage_;
-  std::deque<Key> script_;
-  bool ended_ = false;
+  KeyScript script_;
 };
 
 RenderOptions renderOptionsOf(const TerminalProfile& profile) {
@@ -370,9 +360,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
     return std::make_unique<TerminalDevice>(charset, options,
                                             escapeDelayFrom(environmentValue("ESCDELAY")));
   }
-  return std::make_unique<StreamDevice>(
-      charset, options,
-      std::string(programName) + ": input ended before the run was finished; nothing was saved");
+  return std::make_unique<StreamDevice>(charset, options, programName);
 }
 
 }  // namespace console

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/key_decoder.h"
+#include "console/key_script.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
 #include "console/time_of_day.h"
@@ -225,26 +226,21 @@ class ConsoleInputDevice final : public HostDevice {
 // of the script.
 class StreamDevice final : public HostDevice {
  public:
-  StreamDevice(RenderOptions bytes, std::string endMessage)
+  StreamDevice(RenderOptions bytes, std::string_view programName)
       : HostDevice(ConsoleEvents::Interrupt::kEnding, false, bytes),
-        decoder_(KeyDecoder::Charset::kUtf8, KeyDecoder::EscapeMode::kStream),
-        endMessage_(std::move(endMessage)) {}
+        script_(KeyDecoder::Charset::kUtf8, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     checkEnding();
-    while (script_.empty()) {
-      if (ended_) {
-        throw ProgramExit{1, endMessage_};
-      }
+    while (!script_.ready()) {
       if (isPipe() ? !waitForPipe(deadline) : !waitForInput(deadline)) {
         return;
       }
       readScript();
     }
-    keys.push_back(script_.front());
-    script_.pop_front();
+    script_.typeNextKey(keys);
   }
 
  private:
@@ -271,18 +267,14 @@ class StreamDevice final : public HostDevice {
     DWORD count = 0;
     if (ReadFile(input(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) != 0 &&
         count > 0) {
-      decoder_.feed(std::string_view(bytes.data(), count), script_);
+      script_.feed(std::string_view(bytes.data(), count));
     } else {
-      decoder_.expire(script_);
-      ended_ = true;
+      script_.end();
     }
-    ringBells(decoder_.takeRejectedCount());
+    ringBells(script_.takeRejectedCount());
   }
 
-  KeyDecoder decoder_;
-  std::string endMessage_;
-  std::deque<Key> script_;
-  bool ended_ = false;
+  KeyScript script_;
 };
 
 }  // namespace
@@ -297,9 +289,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
     return std::make_unique<ConsoleInputDevice>(bytes);
   }
-  return std::make_unique<StreamDevice>(
-      bytes,
-      std::string(programName) + ": input ended before the run was finished; nothing was saved");
+  return std::make_unique<StreamDevice>(bytes, programName);
 }
 
 }  // namespace console
