@@ -34,6 +34,7 @@ using testing_support::expectTerminalRestored;
 using testing_support::itemRow;
 using testing_support::kItemCount;
 using testing_support::kLabelColumn;
+using testing_support::kStartPrompt;
 using testing_support::labelIn;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
@@ -41,7 +42,6 @@ using testing_support::hostkey::kEnter;
 using testing_support::hostkey::kEsc;
 using testing_support::hostkey::kUp;
 
-constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
 constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
 constexpr int kMarkerColumn = 37;
 constexpr int kSettingCount = 16;
@@ -91,8 +91,7 @@ bool onlyHighlighted(const TerminalSession& session, int highlighted) {
 
 // Confirms the start and waits for the main screen with nothing highlighted.
 void startEditing(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText(kStartPrompt)) << session.screenText();
-  session.type("OK\r");
+  ASSERT_TRUE(testing_support::confirmStart(session)) << session.screenText();
   ASSERT_TRUE(session.waitUntil([&] {
     return asciiCells(session, 22, 3, 30) == kCountLine && onlyHighlighted(session, 0);
   })) << session.screenText();

@@ -29,6 +29,7 @@
 #include "console/screen.h"
 #include "tests/support/door_directory.h"
 #include "tests/support/main_screen_labels.h"
+#include "tests/support/program_on_path.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -125,10 +126,9 @@ class PaysetupFaults : public ::testing::Test {
 
 // Confirms the start-up question and waits until the whole main screen has arrived.
 bool reachMainMenu(TerminalSession& session) {
-  if (!session.waitForText("Type 'OK'")) {
+  if (!testing_support::confirmStart(session)) {
     return false;
   }
-  session.type("OK\r");
   std::string backdrop;
   for (int column = 1; column <= kColumns; ++column) {
     backdrop += "\u2591";
@@ -411,25 +411,12 @@ TEST_F(PaysetupFaults, AnArrowWhoseBytesArriveApartOnASlowLinkIsStillOneKey) {
   EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
 }
 
-// A program's full path from PATH, or empty.
-std::string onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path == nullptr ? "/usr/bin:/bin" : path);
-  for (std::string directory; std::getline(directories, directory, ':');) {
-    const fs::path candidate = fs::path(directory) / program;
-    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) {
-      return candidate.string();
-    }
-  }
-  return {};
-}
-
 // LeakSanitizer cannot watch a traced process and would end it with status 1.
 const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS", "detect_leaks=0"};
 
 // strace makes a system call of the save fail or brings a signal at it, exactly there.
 std::string workingStrace() {
-  const std::string strace = onPath("strace");
+  const std::string strace = testing_support::programOnPath("strace").value_or("");
   if (strace.empty() ||
       std::system((strace + " -o /dev/null -e trace=none true >/dev/null 2>&1").c_str()) != 0) {
     return {};
@@ -575,7 +562,7 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
   TerminalSession::Options options = paysetup();
   if (geteuid() == 0) {
     // Root may create files anywhere: the operator of a shared folder is not root.
-    const std::string setpriv = onPath("setpriv");
+    const std::string setpriv = testing_support::programOnPath("setpriv").value_or("");
     if (setpriv.empty()) {
       GTEST_SKIP() << "setpriv is missing, and root may write any folder";
     }

@@ -32,7 +32,6 @@ using testing_support::hostkey::kEsc;
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
 constexpr int kFirstItemRow = 4;
 constexpr int kLabelColumn = 4;
 constexpr int kLabelWidth = 31;
@@ -165,9 +164,8 @@ class PaysetupTerminals : public ::testing::Test {
   testing_support::TemporaryDirectory root_{"paysetup-terminals"};
 };
 
-void confirmStart(TerminalSession& session) {
-  ASSERT_TRUE(session.waitForText(kStartPrompt)) << session.screenText();
-  session.type("OK\r");
+void answerOk(TerminalSession& session) {
+  ASSERT_TRUE(testing_support::confirmStart(session)) << session.screenText();
 }
 
 TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
@@ -175,7 +173,7 @@ TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
   for (const auto& [environment, arguments] :
        std::vector<Run>{{{{"LC_ALL", "en_US.IBM437"}}, {}}, {{}, {"--charset=cp437"}}}) {
     TerminalSession session(paysetup(environment, arguments));
-    confirmStart(session);
+    answerOk(session);
     // The top of the label box and the backdrop's shade as single bytes.
     EXPECT_TRUE(session.waitUntil([&] {
       return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos &&
@@ -190,7 +188,7 @@ TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
 
 TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
   TerminalSession session(paysetup({{"LANG", "C"}}));
-  confirmStart(session);
+  answerOk(session);
   EXPECT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
       << session.screenText();
   EXPECT_TRUE(labelsReadable(session, 0));
@@ -202,7 +200,7 @@ TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
 
 TEST_F(PaysetupTerminals, LatinOneLocaleTakesTypedAccentsAsCodePage437) {
   TerminalSession session(paysetup({{"LANG", "en_US.ISO-8859-1"}}));
-  confirmStart(session);
+  answerOk(session);
   ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
       << session.screenText();
   session.type(std::string(kDown) + std::string(kEnter));
@@ -235,7 +233,7 @@ class PaysetupColours : public PaysetupTerminals,
 TEST_P(PaysetupColours, SendsOnlyTheColoursTheTerminalTakesAndTheHighlightShows) {
   const ColourCase& c = GetParam();
   TerminalSession session(paysetup(c.environment, c.arguments));
-  confirmStart(session);
+  answerOk(session);
   ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }))
       << session.screenText();
   session.type(kDown);

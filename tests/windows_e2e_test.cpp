@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/screen.h"
+#include "tests/support/main_screen_labels.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -26,7 +27,6 @@ using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
 using testing_support::hostkey::kUp;
 
-constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue";
 constexpr std::string_view kCountLine = "Menu Options Added So Far :";
 constexpr std::string_view kFirstQuestion = "Which Keyboard Key Will Choose This Option ?";
 constexpr int kAnswerRow = 5;
@@ -111,8 +111,7 @@ EditorRun editItem1AndSave(TerminalSession& session,
                            const std::optional<std::vector<CellView>>& expectedMainScreen) {
   EditorRun run;
   const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
-  EXPECT_TRUE(session.waitForText(kStartPrompt, timeout)) << session.screenText();
-  session.type("OK\r");
+  EXPECT_TRUE(testing_support::confirmStart(session, timeout)) << session.screenText();
   EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
   waitForQuiet(session);
   if (expectedMainScreen) {
@@ -185,8 +184,7 @@ struct BreakRun {
 // OK, item 15 (Up twice from nothing highlighted), and Ctrl+C at the first question.
 BreakRun breakOffTheOptionDialogue(TerminalSession& session) {
   const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
-  EXPECT_TRUE(session.waitForText(kStartPrompt, timeout)) << session.screenText();
-  session.type("OK\r");
+  EXPECT_TRUE(testing_support::confirmStart(session, timeout)) << session.screenText();
   EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
   session.type(std::string(kUp) + std::string(kUp) + std::string(kEnter));
   EXPECT_TRUE(session.waitForText(kFirstQuestion, timeout)) << session.screenText();

@@ -27,6 +27,7 @@
 #include "console/screen.h"
 #include "tests/support/editor_scenario.h"
 #include "tests/support/main_screen_labels.h"
+#include "tests/support/program_on_path.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -87,14 +88,8 @@ constexpr std::size_t kRowStartBytes = 2;
 }
 
 std::string programOnPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::istringstream directories(path == nullptr ? "" : path);
-  std::string directory;
-  while (std::getline(directories, directory, ':')) {
-    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
-    if (!directory.empty() && access(candidate.c_str(), X_OK) == 0) {
-      return candidate.string();
-    }
+  if (const std::optional<std::string> found = testing_support::programOnPath(name)) {
+    return *found;
   }
   fail(name + " is not installed (tools/install-dependencies installs it)");
 }

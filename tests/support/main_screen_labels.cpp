@@ -27,4 +27,12 @@ bool everyWindowCellButTheClock(const std::function<bool(int, int)>& shows) {
   return true;
 }
 
+bool confirmStart(TerminalSession& session, std::chrono::milliseconds timeout) {
+  if (!session.waitForText(kStartPrompt, timeout)) {
+    return false;
+  }
+  session.type("OK\r");
+  return true;
+}
+
 }  // namespace testing_support

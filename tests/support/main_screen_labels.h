@@ -2,7 +2,9 @@
 // benchmark that follow the highlight on a real terminal.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "tests/support/terminal_session.h"
 
@@ -11,6 +13,13 @@ namespace testing_support {
 inline constexpr int kItemCount = 16;
 inline constexpr int kLabelColumn = 4;
 inline constexpr int kLabelWidth = 31;
+
+// The start-up question that comes before the main screen.
+inline constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
+
+// Waits for the start-up question and answers OK; false when it never came.
+[[nodiscard]] bool confirmStart(TerminalSession& session,
+                                std::chrono::milliseconds timeout = std::chrono::seconds{5});
 
 // The clock in the title bar changes by itself, so screens are compared without it.
 inline constexpr int kClockFirstColumn = 72;
