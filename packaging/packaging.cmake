@@ -24,6 +24,21 @@ execute_process(COMMAND ${GZIP} -9 -n -c ${PROJECT_BINARY_DIR}/changelog
   OUTPUT_FILE ${PROJECT_BINARY_DIR}/changelog.gz COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${PROJECT_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# A stripped install (cmake --install --strip, and the package) also drops the
+# compilers' .comment sections, as Debian's own packages do.
+foreach(program IN ITEMS paysetup prompter)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
+endforeach()
+
+# lintian's overrides for what the package holds on purpose.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR "The paysetup authors")
@@ -40,6 +55,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(PAYSETUP_DEBIAN_ARCHITECTURE)
+  # A cross build's (cmake/*-linux-gnu*.cmake); otherwise dpkg's own.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PAYSETUP_DEBIAN_ARCHITECTURE})
+endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # One package in the output directory: an older version's is removed first.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/remove_old_packages.cmake)

@@ -19,6 +19,7 @@
 #include <system_error>
 
 #include "console/cp437.h"
+#include "tests/support/target_emulator.h"
 
 namespace testing_support {
 
@@ -112,6 +113,7 @@ struct StartFailure {
 // make async-signal-safe calls.
 struct LaunchPlan {
   std::vector<char*> argv;
+  std::vector<char*> emulatedArgv;  // the target emulator, then argv; empty without one
   std::vector<char*> environment;
   const char* workingDirectory;
   const char* standardInputFile;  // null: the terminal
@@ -200,6 +202,9 @@ void becomeForegroundJob(int terminal) {
     }
   }
   ::execve(plan.argv[0], plan.argv.data(), plan.environment.data());
+  if (errno == ENOEXEC && !plan.emulatedArgv.empty()) {
+    ::execve(plan.emulatedArgv[0], plan.emulatedArgv.data(), plan.environment.data());
+  }
   failStart(plan, StartStage::kExecute);
 }
 
@@ -448,6 +453,11 @@ void TerminalSession::Impl::openTerminal(const Options& options) {
 
 void TerminalSession::Impl::startProcesses(const Options& options) {
   std::vector<std::string> argv = options.argv;
+  std::vector<std::string> emulatedArgv;
+  if (!kTargetEmulator.empty()) {
+    emulatedArgv.emplace_back(kTargetEmulator);
+    emulatedArgv.insert(emulatedArgv.end(), argv.begin(), argv.end());
+  }
   std::vector<std::string> environment = environmentFor(options);
   const std::string workingDirectory =
       options.workingDirectory.empty() ? "." : options.workingDirectory.string();
@@ -459,6 +469,7 @@ void TerminalSession::Impl::startProcesses(const Options& options) {
     errors = makePipe();
   }
   const LaunchPlan plan{pointersTo(argv),
+                        emulatedArgv.empty() ? std::vector<char*>{} : pointersTo(emulatedArgv),
                         pointersTo(environment),
                         workingDirectory.c_str(),
                         options.standardInputFile ? inputFile.c_str() : nullptr,
