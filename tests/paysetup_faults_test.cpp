@@ -30,6 +30,7 @@
 #include "tests/support/door_directory.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/program_on_path.h"
+#include "tests/support/target_emulator.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -95,6 +96,13 @@ std::string joinedRows(const TerminalSession& session, int rows) {
   return joined;
 }
 
+// paysetup as a shell or setpriv starts it: its path, after the emulator of a cross build.
+void appendPaysetupCommand(std::vector<std::string>& argv) {
+  for (std::string& word : testing_support::targetCommand(PAYSETUP_PATH)) {
+    argv.push_back(std::move(word));
+  }
+}
+
 std::string settingsChange(const TerminalSession& session) {
   return testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings());
 }
@@ -115,7 +123,8 @@ class PaysetupFaults : public ::testing::Test {
     TerminalSession::Options options;
     options.argv = {PAYSETUP_PATH};
     if (!limits.empty()) {
-      options.argv = {"/bin/sh", "-c", limits + "; exec \"$0\"", PAYSETUP_PATH};
+      options.argv = {"/bin/sh", "-c", limits + "; exec \"$0\" \"$@\""};
+      appendPaysetupCommand(options.argv);
     }
     options.workingDirectory = door_.path();
     return options;
@@ -415,10 +424,13 @@ TEST_F(PaysetupFaults, AnArrowWhoseBytesArriveApartOnASlowLinkIsStillOneKey) {
 const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS", "detect_leaks=0"};
 
 // strace makes a system call of the save fail or brings a signal at it, exactly there.
+// It must trace paysetup itself, which it cannot under an emulator (qemu-user has no
+// ptrace of the program it runs).
 std::string workingStrace() {
   const std::string strace = testing_support::programOnPath("strace").value_or("");
-  if (strace.empty() ||
-      std::system((strace + " -o /dev/null -e trace=none true >/dev/null 2>&1").c_str()) != 0) {
+  if (strace.empty() || std::system((strace + " -o /dev/null -e trace=none " PAYSETUP_PATH
+                                              " --version >/dev/null 2>&1")
+                                        .c_str()) != 0) {
     return {};
   }
   return strace;
@@ -534,8 +546,8 @@ TEST_F(PaysetupFaults, AnEndingSignalEndsAtOnceWhileTheTerminalTakesNoOutput) {
 
 TEST_F(PaysetupFaults, AScreenReaderThatGoesAwayEndsTheProgramAsSigpipeRestoringTheTerminal) {
   TerminalSession::Options options = paysetup();
-  options.argv = {"/bin/bash", "-c", "set -o pipefail; \"$0\" | head -c 100 >/dev/null",
-                  PAYSETUP_PATH};
+  options.argv = {"/bin/bash", "-c", "set -o pipefail; \"$0\" \"$@\" | head -c 100 >/dev/null"};
+  appendPaysetupCommand(options.argv);
   TerminalSession session(options);
   // Each key echoed is a write; once head has gone, one of them finds no reader.
   int status = TerminalSession::kStillRunning;
@@ -549,7 +561,8 @@ TEST_F(PaysetupFaults, AScreenReaderThatGoesAwayEndsTheProgramAsSigpipeRestoring
 
 TEST_F(PaysetupFaults, AClosedInputEndsLikeAnEndedOne) {
   TerminalSession::Options options = paysetup();
-  options.argv = {"/bin/sh", "-c", "exec \"$0\" <&-", PAYSETUP_PATH};
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" <&-"};
+  appendPaysetupCommand(options.argv);
   options.captureStandardError = true;
   TerminalSession session(options);
   EXPECT_EQ(session.waitForExit(), 1);
@@ -567,7 +580,8 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
       GTEST_SKIP() << "setpriv is missing, and root may write any folder";
     }
     fs::permissions(door_.path().parent_path(), fs::perms(0755));
-    options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", PAYSETUP_PATH};
+    options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    appendPaysetupCommand(options.argv);
   }
   fs::permissions(door_.path(), fs::perms(0555));
   TerminalSession session(options);

@@ -4,7 +4,9 @@
 // binfmt_misc would.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -13,5 +15,14 @@ inline constexpr std::string_view kTargetEmulator = TARGET_EMULATOR_PATH;
 #else
 inline constexpr std::string_view kTargetEmulator;
 #endif
+
+// The words that start a program of this build from a program of the machine's own (a
+// shell, setpriv): the program, after the emulator where there is one.
+inline std::vector<std::string> targetCommand(const std::string& program) {
+  if (kTargetEmulator.empty()) {
+    return {program};
+  }
+  return {std::string(kTargetEmulator), program};
+}
 
 }  // namespace testing_support
