@@ -428,9 +428,10 @@ const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS",
 // ptrace of the program it runs).
 std::string workingStrace() {
   const std::string strace = testing_support::programOnPath("strace").value_or("");
-  if (strace.empty() || std::system((strace + " -o /dev/null -e trace=none " PAYSETUP_PATH
-                                              " --version >/dev/null 2>&1")
-                                        .c_str()) != 0) {
+  const std::string probe =
+      kNoLeakCheckUnderTrace.first + "=" + kNoLeakCheckUnderTrace.second + " " + strace +
+      " -o /dev/null -e trace=none " PAYSETUP_PATH " --version >/dev/null 2>&1";
+  if (strace.empty() || std::system(probe.c_str()) != 0) {
     return {};
   }
   return strace;
