@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/argument_names.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -89,6 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                            {"credit.txt"},
                            2,
                            "prompter: unexpected operand 'credit.txt'\n"
-                           "Try 'prompter --help' for more information.\n"}));
+                           "Try 'prompter --help' for more information.\n"}),
+    [](const auto& info) {
+      return fs::path(info.param.program.path).stem().string() + "_" +
+             testing_support::argumentsName(info.param.arguments);
+    });
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "tests/support/argument_names.h"
+
 namespace {
 
 using console::OptionOperand;
@@ -102,7 +104,9 @@ TEST_P(AcceptedForm, GivesTheOptionsInTheOrderTyped) {
   EXPECT_EQ(std::get<ParsedCommandLine>(reading).options, GetParam().options);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, AcceptedForm, ::testing::ValuesIn(kAccepted));
+INSTANTIATE_TEST_SUITE_P(Forms, AcceptedForm, ::testing::ValuesIn(kAccepted), [](const auto& info) {
+  return testing_support::argumentsName(info.param.arguments);
+});
 
 struct Refused {
   std::vector<std::string_view> arguments;
@@ -148,7 +152,9 @@ TEST_P(RefusedForm, NamesTheBadArgument) {
   EXPECT_EQ(std::get<UsageError>(reading).message, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, RefusedForm, ::testing::ValuesIn(kRefused));
+INSTANTIATE_TEST_SUITE_P(Forms, RefusedForm, ::testing::ValuesIn(kRefused), [](const auto& info) {
+  return testing_support::argumentsName(info.param.arguments);
+});
 
 TEST(ParsedCommandLine, AnswersWhetherAnOptionWasGivenAndItsLastValue) {
   const auto reading = console::parseCommandLine(
@@ -217,7 +223,10 @@ TEST_P(ProgramAnswer, EndsTheProgramWithTheTextsAndStatus) {
   EXPECT_EQ(std::get<console::CommandLineAnswer>(outcome), GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ProgramAnswer, ::testing::ValuesIn(kAnswers));
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramAnswer, ::testing::ValuesIn(kAnswers),
+                         [](const auto& info) {
+                           return testing_support::argumentsName(info.param.arguments);
+                         });
 
 TEST(ProgramAnswer, LetsTheProgramGoOnWithoutHelpOrVersion) {
   const console::CommandLineOutcome outcome =
