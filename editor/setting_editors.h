@@ -1,3 +1,5 @@
+// Items 1 to 14 of the main menu: each setting's editor, as its row in the settings
+// table describes it, and the values the main screen shows beside the labels.
 #pragma once
 
 #include "console/console.h"

@@ -17,29 +17,29 @@
 namespace {
 
 using console::OptionOperand;
-using console::OptionSpec;
+using console::OptionRow;
 using console::ParsedCommandLine;
 using console::ParsedOption;
 using console::UsageError;
 
 // The two options every program has, and one of each other kind of row.
 constexpr std::array kOptions = {
-    OptionSpec{.longName = "help", .shortName = 'h', .description = "show this help and exit"},
-    OptionSpec{.longName = "version", .shortName = 'V', .description = "show the version"},
-    OptionSpec{.longName = "check",
-               .shortName = 'c',
-               .operand = OptionOperand::kOptional,
-               .operandName = "FILE",
-               .description = "check a file"},
-    OptionSpec{.longName = "charset",
-               .operand = OptionOperand::kRequired,
-               .choices = "utf8|cp437|ascii",
-               .description = "the character set"},
-    OptionSpec{.longName = "name",
-               .shortName = 'n',
-               .operand = OptionOperand::kRequired,
-               .operandName = "NAME",
-               .description = "a name"},
+    OptionRow{.longName = "help", .shortName = 'h', .description = "show this help and exit"},
+    OptionRow{.longName = "version", .shortName = 'V', .description = "show the version"},
+    OptionRow{.longName = "check",
+              .shortName = 'c',
+              .operand = OptionOperand::kOptional,
+              .operandName = "FILE",
+              .description = "check a file"},
+    OptionRow{.longName = "charset",
+              .operand = OptionOperand::kRequired,
+              .choices = "utf8|cp437|ascii",
+              .description = "the character set"},
+    OptionRow{.longName = "name",
+              .shortName = 'n',
+              .operand = OptionOperand::kRequired,
+              .operandName = "NAME",
+              .description = "a name"},
 };
 
 struct Accepted {
