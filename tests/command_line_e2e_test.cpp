@@ -4,8 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,7 +72,8 @@ TEST_P(CommandLineEndToEnd, AnswersAndLeavesTheFileAndTerminalAsTheyWere) {
     EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
   }
   EXPECT_EQ(testing_support::fileContents(writtenFile()), kOldContents);
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator{}), 1);
+  EXPECT_EQ(testing_support::entries(directory_.path()),
+            std::set<std::string>{GetParam().program.writes});
   testing_support::expectTerminalRestored(session);
 }
 
