@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "console/exit_status.h"
+
 namespace console {
 
 enum class OptionOperand { kNone, kRequired, kOptional };
@@ -73,8 +75,6 @@ struct ProgramIdentity {
   std::string_view summary;   // what the program does, shown under the usage line
   std::string_view epilogue;  // after the option lines; may be empty
 };
-
-inline constexpr int kUsageExitStatus = 2;
 
 // The program ends at once: -h/--help, -V/--version or a usage error.
 struct CommandLineAnswer {
