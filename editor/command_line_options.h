@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/command_line.h"
 
 namespace editor {
@@ -22,7 +23,7 @@ inline constexpr std::array kCommandLineOptions = {
     console::OptionSpec{.longName = "charset",
                         .operand = console::OptionOperand::kRequired,
                         .operandName = "SET",
-                        .choices = "utf8|cp437|ascii",
+                        .choices = console::kCharsetChoices,
                         .description = "the terminal's character set (default: the locale's)"},
     console::OptionSpec{.longName = "colors",
                         .operand = console::OptionOperand::kRequired,
