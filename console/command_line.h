@@ -71,7 +71,7 @@ using CommandLineReading = std::variant<ParsedCommandLine, UsageError>;
 struct ProgramIdentity {
   std::string_view name;      // "paysetup"
   std::string_view version;   // "1.1.0"
-  std::string_view synopsis;  // the usage line after the name: "[OPTION]"
+  std::string_view synopsis;  // the usage line after the name: "[OPTION]..."
   std::string_view summary;   // what the program does, shown under the usage line
   std::string_view epilogue;  // after the option lines; may be empty
 };

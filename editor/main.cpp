@@ -20,7 +20,7 @@ namespace {
 
 constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .version = PAYSETUP_VERSION,
-                                             .synopsis = "[OPTION]",
+                                             .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
