@@ -177,7 +177,7 @@ TEST(OptionHelp, ShowsTheFormsInOneColumnAndTheWidestOnALineOfTheirOwn) {
 }
 
 TEST(OptionHelp, WrapsALongDescriptionAtWordsWithinSeventyNineColumns) {
-  constexpr std::array kLong = {console::OptionSpec{
+  constexpr std::array kLong = {console::OptionRow{
       .longName = "colors",
       .operand = console::OptionOperand::kRequired,
       .operandName = "N",
