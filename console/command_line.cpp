@@ -182,6 +182,41 @@ std::string optionForms(const OptionRow& row) {
   return forms;
 }
 
+// The help text fits a terminal of 80 columns with room for its last column.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::string_view kOptionIndent = "  ";
+constexpr std::size_t kColumnGap = 2;
+// Wider forms stand on a line of their own, so one long row does not push every
+// description to the right.
+constexpr std::size_t kWidestFormsInColumn = 24;
+
+// The description after `line` (the forms padded to `column`), its words wrapped onto
+// lines indented to the same column where they would pass kHelpWidth.
+std::string wrappedDescription(std::string line, std::string_view description, std::size_t column) {
+  std::string text;
+  bool lineHasWords = false;
+  std::size_t start = 0;
+  while (start < description.size()) {
+    std::size_t end = description.find(' ', start);
+    if (end == std::string_view::npos) {
+      end = description.size();
+    }
+    const std::string_view word = description.substr(start, end - start);
+    if (lineHasWords && line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n";
+      line.assign(column, ' ');
+      lineHasWords = false;
+    }
+    if (lineHasWords) {
+      line += ' ';
+    }
+    line += word;
+    lineHasWords = true;
+    start = end + 1;
+  }
+  return text + line + "\n";
+}
+
 std::string helpText(const ProgramIdentity& program, std::span<const OptionRow> options) {
   std::string text = "Usage: " + std::string(program.name) + " " + std::string(program.synopsis) +
                      "\n" + std::string(program.summary) + "\n\nOptions:\n" + optionHelp(options);
@@ -214,15 +249,23 @@ CommandLineReading parseCommandLine(std::span<const OptionRow> options,
 }
 
 std::string optionHelp(std::span<const OptionRow> options) {
-  std::size_t width = 0;
+  std::size_t formsWidth = 0;
   for (const OptionRow& row : options) {
-    width = std::max(width, optionForms(row).size());
+    const std::size_t width = optionForms(row).size();
+    if (width <= kWidestFormsInColumn) {
+      formsWidth = std::max(formsWidth, width);
+    }
   }
+  const std::size_t column = kOptionIndent.size() + formsWidth + kColumnGap;
   std::string text;
   for (const OptionRow& row : options) {
-    std::string forms = optionForms(row);
-    forms.resize(width + 2, ' ');
-    text += "  " + forms + std::string(row.description) + "\n";
+    std::string line = std::string(kOptionIndent) + optionForms(row);
+    if (line.size() + kColumnGap > column) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(column, ' ');
+    text += wrappedDescription(std::move(line), row.description, column);
   }
   return text;
 }

@@ -20,6 +20,8 @@
 #include <variant>
 #include <vector>
 
+#include "console/exit_status.h"
+
 namespace console {
 
 enum class OptionOperand { kNone, kRequired, kOptional };
@@ -69,12 +71,10 @@ using CommandLineReading = std::variant<ParsedCommandLine, UsageError>;
 struct ProgramIdentity {
   std::string_view name;      // "paysetup"
   std::string_view version;   // "1.1.0"
-  std::string_view synopsis;  // the usage line after the name: "[OPTION]"
+  std::string_view synopsis;  // the usage line after the name: "[OPTION]..."
   std::string_view summary;   // what the program does, shown under the usage line
   std::string_view epilogue;  // after the option lines; may be empty
 };
-
-inline constexpr int kUsageExitStatus = 2;
 
 // The program ends at once: -h/--help, -V/--version or a usage error.
 struct CommandLineAnswer {

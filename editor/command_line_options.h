@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/command_line.h"
 
 namespace editor {
@@ -22,7 +23,7 @@ inline constexpr std::array kCommandLineOptions = {
     console::OptionRow{.longName = "charset",
                        .operand = console::OptionOperand::kRequired,
                        .operandName = "SET",
-                       .choices = "utf8|cp437|ascii",
+                       .choices = console::kCharsetChoices,
                        .description = "the terminal's character set (default: the locale's)"},
     console::OptionRow{.longName = "colors",
                        .operand = console::OptionOperand::kRequired,
@@ -37,9 +38,9 @@ inline constexpr std::string_view kProgramSummary =
 
 inline constexpr std::string_view kProgramEpilogue =
     "Without --check or --edit, paysetup starts the editor on a brand-new file.\n"
-    "--check prints each problem as FILE:LINE: error|warning: ... and exits 0 without\n"
-    "errors, 1 with errors or an unreadable file. --edit refuses a file with errors,\n"
-    "printing them.\n"
+    "--check prints each problem as FILE:LINE: error|warning: ... and exits 0\n"
+    "without errors, 1 with errors or an unreadable file. --edit refuses a file\n"
+    "with errors, printing them.\n"
     "Keys may also come from a file or pipe: paysetup < keys";
 
 // A usage error that the option table cannot see, answered as the parser answers one.

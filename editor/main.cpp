@@ -21,7 +21,7 @@ namespace {
 
 constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .version = PAYSETUP_VERSION,
-                                             .synopsis = "[OPTION]",
+                                             .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
@@ -42,7 +42,8 @@ int runOnTerminal(const console::TerminalRequests& requests,
     ending = early;
   } catch (const std::exception& failure) {
     // The terminal could not be set up; nothing was shown or written.
-    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
+    ending = console::ProgramExit{console::kFailureExitStatus,
+                                  std::string("paysetup: ") + failure.what()};
   }
   if (!ending.message.empty()) {
     std::cerr << ending.message << '\n';

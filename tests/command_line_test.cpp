@@ -166,18 +166,32 @@ TEST(ParsedCommandLine, AnswersWhetherAnOptionWasGivenAndItsLastValue) {
   EXPECT_EQ(parsed.value("check"), std::nullopt);
 }
 
-TEST(OptionHelp, ShowsEachRowsFormsInOneColumn) {
+TEST(OptionHelp, ShowsTheFormsInOneColumnAndTheWidestOnALineOfTheirOwn) {
   EXPECT_EQ(console::optionHelp(kOptions),
-            "  -h, --help                      show this help and exit\n"
-            "  -V, --version                   show the version\n"
-            "  -c, --check [FILE]              check a file\n"
-            "      --charset=utf8|cp437|ascii  the character set\n"
-            "  -n, --name=NAME                 a name\n");
+            "  -h, --help          show this help and exit\n"
+            "  -V, --version       show the version\n"
+            "  -c, --check [FILE]  check a file\n"
+            "      --charset=utf8|cp437|ascii\n"
+            "                      the character set\n"
+            "  -n, --name=NAME     a name\n");
+}
+
+TEST(OptionHelp, WrapsALongDescriptionAtWordsWithinSeventyNineColumns) {
+  constexpr std::array kLong = {console::OptionRow{
+      .longName = "colors",
+      .operand = console::OptionOperand::kRequired,
+      .operandName = "N",
+      .description = "the colours the terminal shows, when its terminfo entry or its "
+                     "COLORTERM variable says otherwise (default: from terminfo)"}};
+  EXPECT_EQ(console::optionHelp(kLong),
+            "      --colors=N  the colours the terminal shows, when its terminfo entry or\n"
+            "                  its COLORTERM variable says otherwise (default: from\n"
+            "                  terminfo)\n");
 }
 
 constexpr console::ProgramIdentity kProgram{.name = "door",
                                             .version = "1.2.3",
-                                            .synopsis = "[OPTION]",
+                                            .synopsis = "[OPTION]...",
                                             .summary = "Does a door's job.",
                                             .epilogue = "With no option, door opens."};
 
@@ -187,7 +201,7 @@ struct Answer {
 };
 
 const std::string kHelp =
-    "Usage: door [OPTION]\n"
+    "Usage: door [OPTION]...\n"
     "Does a door's job.\n"
     "\n"
     "Options:\n" +
