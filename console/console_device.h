@@ -1,6 +1,6 @@
 // What the console needs from the world outside the process: a place to show the
-// screen, a bell, arriving keys and the time. Each host has one (console/posix/ for
-// now); the tests' scripted device is another.
+// screen, a bell, arriving keys and the time. Each host has one (console/posix/ and
+// console/windows/); the tests' scripted device is another.
 //
 // The contract a device keeps:
 // - Endings. present, ringBell, takeArrivedKeys, waitForKeys and
