@@ -4,12 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/argument_names.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -72,7 +73,8 @@ TEST_P(CommandLineEndToEnd, AnswersAndLeavesTheFileAndTerminalAsTheyWere) {
     EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
   }
   EXPECT_EQ(testing_support::fileContents(writtenFile()), kOldContents);
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator{}), 1);
+  EXPECT_EQ(testing_support::entries(directory_.path()),
+            std::set<std::string>{GetParam().program.writes});
   testing_support::expectTerminalRestored(session);
 }
 
@@ -90,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                            {"credit.txt"},
                            2,
                            "prompter: unexpected operand 'credit.txt'\n"
-                           "Try 'prompter --help' for more information.\n"}));
+                           "Try 'prompter --help' for more information.\n"}),
+    [](const auto& info) {
+      return fs::path(info.param.program.path).stem().string() + "_" +
+             testing_support::argumentsName(info.param.arguments);
+    });
 
 // The help is read as it was sent, so that a line wider than the terminal cannot hide in
 // the screen's wrapping.
