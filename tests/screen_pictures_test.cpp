@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,16 +48,6 @@ std::string differences(const std::string& drawn, const std::string& committed) 
   }
   return found;
 }
-
-}  // namespace
-
-namespace testing_support {
-void PrintTo(const PictureScript& script, std::ostream* out) {
-  *out << script.name;
-}
-}  // namespace testing_support
-
-namespace {
 
 class ScreenPictures : public ::testing::TestWithParam<PictureScript> {};
 
