@@ -427,7 +427,7 @@ const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS",
 // It must trace paysetup itself, which it cannot under an emulator (qemu-user has no
 // ptrace of the program it runs).
 std::string workingStrace() {
-  const std::string strace = testing_support::programOnPath("strace").value_or("");
+  std::string strace = testing_support::programOnPath("strace").value_or("");
   const std::string probe =
       kNoLeakCheckUnderTrace.first + "=" + kNoLeakCheckUnderTrace.second + " " + strace +
       " -o /dev/null -e trace=none " PAYSETUP_PATH " --version >/dev/null 2>&1";
