@@ -1,8 +1,10 @@
 #include "tests/support/screen_pictures.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "tests/support/door_directory.h"
 #include "tests/support/main_screen_labels.h"
@@ -20,6 +22,14 @@ constexpr int kFieldMarkerColumn = 37;
 // The setting shown being edited: the processing fee's display line, which has a help text.
 constexpr int kPictureItem = 7;
 constexpr std::string_view kPictureValue = "Credit Card Fee";
+// The option dialogue's questions, as far as they fit a search, and the answers shown.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kPictureAnswers = {{
+    {"Which Keyboard Key Will Choose This Option ?", "G"},
+    {"What is the FULL path and FILENAME", "C:\\DOOR\\GOLD.ANS"},
+    {"What Security Level Will be Given", "50"},
+    {"What is the Length (In Days)", "30"},
+    {"What is the cost of this option", "15.00"},
+}};
 
 std::string repeated(std::string_view key, int times) {
   std::string keys;
@@ -61,6 +71,12 @@ void reachOptionDialogue(TerminalSession& session) {
   // Up from nothing highlighted: the last item, then item 15.
   session.type(repeated(hostkey::kUp, 2) + std::string(hostkey::kEnter));
   require(session.waitForText("Menu Option #:"), "option dialogue", session);
+  // Each answer once its question asks, so that none is typed ahead of its field.
+  for (const auto& [question, answer] : kPictureAnswers) {
+    require(session.waitForText(question), "option question", session);
+    session.type(std::string(answer) + std::string(hostkey::kEnter));
+  }
+  require(session.waitForText("Are These Options Correct (Y/n)?"), "confirmation", session);
 }
 
 // Reads on until the program has sent nothing for a while: the screen is complete.
@@ -135,7 +151,7 @@ const std::vector<PictureScript>& pictureScripts() {
        .title = "paysetup editing a setting, its help text beside it",
        .reach = reachSettingField},
       {.name = "option-dialogue",
-       .title = "paysetup's menu option dialogue",
+       .title = "paysetup's menu option dialogue, its five questions answered",
        .reach = reachOptionDialogue},
   };
   return scripts;
