@@ -280,4 +280,20 @@ TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {
   EXPECT_EQ(written->size(), 1050U);
 }
 
+// A failed save ends prompter with status 1 whatever key answers the prompt; Ctrl+C
+// is a key there too, not the console's break (which ended prompter.exe with 0).
+TEST_F(WindowsProgramsUnderWine, PrompterAnsweredWithCtrlCAfterAFailedSaveEndsWithOne) {
+  const fs::path promptFile = windowsDoor() / "credit.txt";
+  std::ofstream(promptFile, std::ios::binary) << "old prompts\r\n";
+  fs::permissions(promptFile,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  TerminalSession session(underWine(WINDOWS_PROMPTER_PATH, windowsDoor()));
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  ASSERT_TRUE(session.waitForText("Hit any key to return to system", timeout))
+      << session.screenText();
+  session.type("\x03");
+  EXPECT_EQ(session.waitForExit(timeout), 1) << session.screenText();
+  EXPECT_EQ(testing_support::fileContents(promptFile), "old prompts\r\n");
+}
+
 }  // namespace
