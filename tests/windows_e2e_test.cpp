@@ -280,6 +280,27 @@ TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {
   EXPECT_EQ(written->size(), 1050U);
 }
 
+// Names on the command line keep their Unicode: the file read is the one named, not
+// its ANSI code page rendering (Omega.cnf, which is a file of errors here).
+TEST_F(WindowsProgramsUnderWine, PaysetupChecksAFileWhoseNameIsNotAnsi) {
+  const fs::path keys = linuxDoor().parent_path() / "keys";
+  std::ofstream(keys, std::ios::binary)
+      << "OK\r" + std::string(kDown) + "\rJohn Smith\r" + std::string(kUp) + "\r";
+  ASSERT_EQ(runScript(natively(PAYSETUP_PATH, linuxDoor()), keys).exitStatus, 0);
+  fs::copy_file(linuxDoor() / "credit.cnf", windowsDoor() / fs::path(u8"\u03A9mega.cnf"));
+  std::ofstream(windowsDoor() / "Omega.cnf", std::ios::binary) << "not a configuration\n";
+
+  TerminalSession::Options options = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+  options.argv.insert(options.argv.end(), {"--check", "\u03A9mega.cnf"});
+  // Wine reads a program's arguments in the locale's character set.
+  options.environment.emplace_back("LC_ALL", "C.UTF-8");
+  options.captureStandardError = true;
+  TerminalSession session(options);
+  EXPECT_EQ(
+      session.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout)), 0)
+      << session.screenText() << session.standardError();
+}
+
 // A failed save ends prompter with status 1 whatever key answers the prompt; Ctrl+C
 // is a key there too, not the console's break (which ended prompter.exe with 0).
 TEST_F(WindowsProgramsUnderWine, PrompterAnsweredWithCtrlCAfterAFailedSaveEndsWithOne) {
