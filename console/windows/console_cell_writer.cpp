@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/byte_frame_writer.h"
-#include "console/console_device.h"
+#include "console/exit_status.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
 #include "console/windows/console_cells.h"
@@ -205,7 +205,7 @@ class FileOrPipeSink final : public ScreenSink {
       // Windows says so with ERROR_NO_DATA, Wine with ERROR_PIPE_NOT_CONNECTED.
       const bool readerGone =
           error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
-      throw ProgramExit{readerGone ? kReaderGoneStatus : kHangUpStatus, {}};
+      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
     }
     return written;
   }

@@ -96,9 +96,12 @@ class HostDevice : public ConsoleDevice {
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
  protected:
-  HostDevice(ConsoleEvents::Interrupt interrupt, bool interactive, RenderOptions bytes)
+  // Whether the operator sits at both keyboard and screen, as interactive() answers.
+  enum class Operator { kPresent, kAbsent };
+
+  HostDevice(ConsoleEvents::Interrupt interrupt, Operator seated, RenderOptions bytes)
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
-        interactive_(interactive),
+        interactive_(seated == Operator::kPresent),
         events_(interrupt, input_),
         frames_(windows::openFrameWriter(GetStdHandle(STD_OUTPUT_HANDLE), bytes)),
         presenter_(*frames_) {}
@@ -171,7 +174,8 @@ static_assert(windows::input_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
 class ConsoleInputDevice final : public HostDevice {
  public:
   explicit ConsoleInputDevice(RenderOptions bytes)
-      : HostDevice(ConsoleEvents::Interrupt::kKey, isConsoleOutput(), bytes),
+      : HostDevice(ConsoleEvents::Interrupt::kKey,
+                   isConsoleOutput() ? Operator::kPresent : Operator::kAbsent, bytes),
         modeCalls_(input()),
         mode_(modeCalls_, windows::runningInputMode) {}
 
@@ -255,7 +259,7 @@ class ConsoleInputDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(RenderOptions bytes, std::string_view programName)
-      : HostDevice(ConsoleEvents::Interrupt::kEnding, false, bytes),
+      : HostDevice(ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
         script_(KeyDecoder::Charset::kUtf8, programName),
         reader_(input()) {}
 

@@ -12,10 +12,6 @@
 
 namespace console::windows {
 
-// The ending of a screen whose reader has gone (a closed pipe), as SIGPIPE on POSIX; a
-// screen that is gone otherwise ends the program as a hang-up (kHangUpStatus).
-inline constexpr int kReaderGoneStatus = 141;
-
 // The console's cells through the handle, or the bytes into a file or pipe.
 [[nodiscard]] std::unique_ptr<FrameWriter> openFrameWriter(HANDLE output, RenderOptions bytes);
 
