@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <array>
+#include <iostream>
 
 #include "console/windows/console_events.h"
 #include "console/windows/console_modes.h"
@@ -40,14 +41,16 @@ bool standardStreamsAreTerminals() {
 // No echo and no line editing while the key is awaited. Ctrl+C and Ctrl+Break are keys
 // like any other, so that the program ends as the report says (status 1), not as the
 // console's own break would end it; the console closing ends the wait too.
-void awaitKeyWithoutEcho() {
+void awaitKeyWithoutEcho(std::string_view prompt) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (GetConsoleMode(input, &saved) == 0) {
+    std::cerr << prompt << std::flush;
     return;
   }
   const windows::ConsoleEvents events(windows::ConsoleEvents::Interrupt::kKey, input);
   SetConsoleMode(input, windows::keyWaitInputMode(saved));
+  std::cerr << prompt << std::flush;
   const std::array<HANDLE, 2> handles{input, events.endingEvent()};
   while (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
                                 INFINITE) == WAIT_OBJECT_0) {
