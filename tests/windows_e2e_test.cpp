@@ -2,7 +2,10 @@
 // a terminal a real console of 80x25 in code page 437), against the Linux programs on
 // the same terminal with the same keys: the same main screen, the same credit.cnf, the
 // same credit.txt byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -278,6 +281,28 @@ TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {
   ASSERT_TRUE(written) << "prompter.exe wrote no credit.txt";
   EXPECT_EQ(*written, testing_support::fileContents(linuxDoor() / "credit.txt"));
   EXPECT_EQ(written->size(), 1050U);
+}
+
+// Keys from a pipe that stays open with nothing more in it: the menu sleeps in its wait,
+// and Ctrl+C ends the program at once (status 130), not when the next byte comes.
+TEST_F(WindowsProgramsUnderWine, CtrlCEndsAProgramWaitingOnAPipeAtOnce) {
+  const fs::path fifo = linuxDoor().parent_path() / "keys";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Read and write: the program's end of the pipe opens at once, and it never ends.
+  const int keys = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(keys, 0);
+  TerminalSession::Options options = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+  options.standardInputFile = fifo;
+  TerminalSession session(options);
+  const std::string ok = "OK\r";
+  ASSERT_EQ(write(keys, ok.data(), ok.size()), static_cast<ssize_t>(ok.size()));
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
+
+  session.type("\x03");
+  EXPECT_EQ(session.waitForExit(timeout), 130) << session.screenText();
+  close(keys);
+  EXPECT_FALSE(fs::exists(windowsDoor() / "credit.cnf"));
 }
 
 // Names on the command line keep their Unicode: the file read is the one named, not
