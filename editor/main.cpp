@@ -71,6 +71,7 @@ int editExistingFile(const console::TerminalRequests& requests) {
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  console::letConsolesShowUtf8();
   // Before the terminal or any file is opened: an answer to the command line touches
   // neither.
   const std::vector<std::string> arguments = console::programArguments(argc, argv);

@@ -28,6 +28,7 @@ constexpr console::ProgramIdentity kPrompter{.name = "prompter",
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  console::letConsolesShowUtf8();
   // Before any file is opened: an answer to the command line writes no credit.txt.
   const std::vector<std::string> arguments = console::programArguments(argc, argv);
   const console::CommandLineOutcome commandLine = console::readCommandLine(

@@ -326,6 +326,21 @@ TEST_F(WindowsProgramsUnderWine, PaysetupChecksAFileWhoseNameIsNotAnsi) {
       << session.screenText() << session.standardError();
 }
 
+// Its name, reported on the console, shows as it is (not as its UTF-8 bytes read in code
+// page 437).
+TEST_F(WindowsProgramsUnderWine, PaysetupReportsANonAnsiNameOnTheConsoleAsItIs) {
+  std::ofstream(windowsDoor() / fs::path(u8"\u03A9mega.cnf"), std::ios::binary)
+      << "not a configuration\n";
+  TerminalSession::Options options = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+  options.argv.insert(options.argv.end(), {"--check", "\u03A9mega.cnf"});
+  options.environment.emplace_back("LC_ALL", "C.UTF-8");
+  TerminalSession session(options);
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  EXPECT_EQ(session.waitForExit(timeout), 1);
+  EXPECT_NE(session.screenText().find("\u03A9mega.cnf:1: error"), std::string::npos)
+      << session.screenText();
+}
+
 // A failed save ends prompter with status 1 whatever key answers the prompt; Ctrl+C
 // is a key there too, not the console's break (which ended prompter.exe with 0).
 TEST_F(WindowsProgramsUnderWine, PrompterAnsweredWithCtrlCAfterAFailedSaveEndsWithOne) {

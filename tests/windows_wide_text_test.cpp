@@ -8,6 +8,8 @@
 
 namespace {
 
+using console::windows::unfinishedUtf8Tail;
+using console::windows::utf16FromUtf8;
 using console::windows::utf8FromUtf16;
 
 struct WideCase {
@@ -30,6 +32,33 @@ TEST(WideText, EveryLengthOfUtf8AndLoneSurrogatesReplaced) {
   for (const WideCase& c : cases) {
     EXPECT_EQ(utf8FromUtf16(c.wide), c.utf8);
   }
+}
+
+TEST(WideText, Utf8BackToUtf16WithEveryBadByteReplaced) {
+  const std::vector<WideCase> cases{
+      {u"\u03A9mega.cnf", "\xCE\xA9mega.cnf"},
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {u"\uFFFDa",
+       "\xE9"
+       "a"},
+      {u"\uFFFD\uFFFDA",
+       "\xE2\x82"
+       "A"},
+      {u"\uFFFD\uFFFD", "\xC0\xAF"},
+      {u"\uFFFD\uFFFD\uFFFD", "\xED\xA0\x80"},
+  };
+  for (const WideCase& c : cases) {
+    EXPECT_EQ(utf16FromUtf8(c.utf8), c.wide) << c.utf8;
+  }
+}
+
+TEST(WideText, AnUnfinishedCharacterAtTheEndWaitsForTheRest) {
+  EXPECT_EQ(unfinishedUtf8Tail("abc"), 0U);
+  EXPECT_EQ(unfinishedUtf8Tail("a\xCE"), 1U);
+  EXPECT_EQ(unfinishedUtf8Tail("a\xF0\x9F\x98"), 3U);
+  EXPECT_EQ(unfinishedUtf8Tail("\xCE\xA9"), 0U) << "whole";
+  EXPECT_EQ(unfinishedUtf8Tail("\xE9"), 1U) << "a lead byte, whatever follows";
+  EXPECT_EQ(unfinishedUtf8Tail("a\x80"), 0U) << "a stray continuation waits for nothing";
 }
 
 }  // namespace
