@@ -59,6 +59,8 @@ struct SettingRow {
 // In file order: row i is line i + 1.
 extern const std::array<SettingRow, kSettingCount> kSettingTable;
 
+// The row of a setting item (kFirstSettingItem to kLastSettingItem), and of a line (1
+// to kSettingCount).
 const SettingRow& settingOfItem(int item);
 const SettingRow& settingOfLine(int line);
 

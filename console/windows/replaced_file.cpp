@@ -193,14 +193,17 @@ void keepAttributes(const std::filesystem::path& temporary, const std::filesyste
   }
 }
 
+// Whether the target was there before the save, to become the .bak.
+enum class OldFile { kAbsent, kPresent };
+
 class WindowsReplacedFile final : public ReplacedFile {
  public:
-  WindowsReplacedFile(std::filesystem::path target, bool existed, std::filesystem::path temporary,
+  WindowsReplacedFile(std::filesystem::path target, OldFile old, std::filesystem::path temporary,
                       int descriptor)
       : target_(std::move(target)),
         temporary_(std::move(temporary)),
         descriptor_(descriptor),
-        existed_(existed),
+        existed_(old == OldFile::kPresent),
         backup_(planBackup(target_)) {}
   // The rewrite in place: no new file.
   explicit WindowsReplacedFile(std::filesystem::path target)
@@ -311,8 +314,8 @@ std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file
     }
     return std::make_unique<WindowsReplacedFile>(file);
   }
-  return std::make_unique<WindowsReplacedFile>(file, existed, std::move(temporary),
-                                               descriptorOf(host.handle()));
+  return std::make_unique<WindowsReplacedFile>(file, existed ? OldFile::kPresent : OldFile::kAbsent,
+                                               std::move(temporary), descriptorOf(host.handle()));
 }
 
 }  // namespace console
