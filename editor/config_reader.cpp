@@ -4,6 +4,9 @@
 #include <array>
 #include <cstddef>
 
+#include "editor/control_characters.h"
+#include "editor/report_quoting.h"
+
 namespace editor {
 
 namespace {
@@ -63,8 +66,9 @@ constexpr std::array<std::string_view, kSettingCount> kSettingNames = {"SysOp na
                                                                        "state tax flag",
                                                                        "immediate upgrade flag"};
 
+// Values are quoted so that a report shows their control bytes instead of acting on them.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return quotedValue(text);
 }
 
 class Reader {
@@ -135,6 +139,9 @@ void Reader::checkLineBytes(std::size_t index) {
   }
   if (line.text.find('\x1A') != std::string_view::npos) {
     error(index, "byte 26 in the line, which DOS reads as the end of the file");
+  }
+  if (std::optional<std::string> control = controlCharacterWarning(line.text)) {
+    warning(index, std::move(*control));
   }
 }
 

@@ -10,6 +10,7 @@
 #include "console/command_line.h"
 #include "console/host_device.h"
 #include "console/program_exit.h"
+#include "console/report_charset.h"
 #include "console/standard_files.h"
 #include "console/terminal_profile.h"
 #include "editor/command_line_options.h"
@@ -55,7 +56,7 @@ int runOnTerminal(const console::TerminalRequests& requests,
 // the program with its problems printed and nothing drawn.
 int editExistingFile(const console::TerminalRequests& requests) {
   const std::optional<editor::ConfigRecord> loaded =
-      editor::loadConfigForEditing(kConfigFile, std::cout);
+      editor::loadConfigForEditing(kConfigFile, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
     return 1;
   }
@@ -82,8 +83,10 @@ int main(int argc, char** argv) {
                                 kPaysetup.name);
   }
   if (options.has("check")) {
-    return editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)),
-                               std::cout);
+    const int status =
+        editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)), std::cout,
+                            console::reportCharset(requests.charset));
+    return console::finishStandardOutput(status, kPaysetup.name);
   }
   if (options.has("edit")) {
     return editExistingFile(requests);

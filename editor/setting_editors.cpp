@@ -107,7 +107,7 @@ void showSettingValues(console::Console& console, const ConfigRecord& record) {
   for (int item = kFirstSettingItem; item <= kLastSettingItem; ++item) {
     const std::string& value = record.*kSettingEditors[static_cast<std::size_t>(item - 1)].setting;
     console.locate(itemRow(item), kFieldColumn);
-    console.printText(std::string_view(value).substr(0, kLongestShown), LineEnd::kNo);
+    console.printGlyphs(std::string_view(value).substr(0, kLongestShown), LineEnd::kNo);
   }
 }
 
@@ -132,7 +132,7 @@ void editSetting(int item, console::Console& console, ConfigRecord& record, Open
     case Ending::kDirectory:
       appendIfMissing(value, '\\');
       console.locate(row, kFieldColumn);
-      console.printText(value, LineEnd::kYes);
+      console.printGlyphs(value, LineEnd::kYes);
       break;
     case Ending::kColon:
       appendIfMissing(value, ':');

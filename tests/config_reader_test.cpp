@@ -194,7 +194,8 @@ TEST(CheckReport, ExitStatusFollowsTheErrors) {
            Check{directory.path(), 1, 1},
        }) {
     std::ostringstream out;
-    EXPECT_EQ(editor::checkConfig(check.file, out), check.status) << check.file;
+    EXPECT_EQ(editor::checkConfig(check.file.string(), out, console::Charset::kUtf8), check.status)
+        << check.file;
     const std::string report = out.str();
     EXPECT_EQ(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')), check.lines)
         << report;
