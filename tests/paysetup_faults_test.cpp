@@ -299,6 +299,13 @@ TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
   EXPECT_EQ(everything(), before);
 }
 
+// Signals nobody asks for by name whose default action would end the program with the
+// terminal left raw.
+const Signal kOtherEndingSignals[] = {{"User1", SIGUSR1},   {"User2", SIGUSR2},
+                                      {"Alarm", SIGALRM},   {"VirtualAlarm", SIGVTALRM},
+                                      {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU},
+                                      {"Poll", SIGPOLL}};
+
 std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
   return std::string(std::get<0>(info.param).name) +
          kPlaceNames.at(static_cast<std::size_t>(std::get<1>(info.param)));
@@ -309,6 +316,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal,
                                             ::testing::Values(Place::kMainMenu, Place::kField,
                                                               Place::kOptionDialogue)),
                          endingSignalName);
+INSTANTIATE_TEST_SUITE_P(OtherSignals, EndingSignal,
+                         ::testing::Combine(::testing::ValuesIn(kOtherEndingSignals),
+                                            ::testing::Values(Place::kMainMenu)),
+                         endingSignalName);
+
+// A terminal that stops reading once the screen is drawn (a dead SSH session) gets a
+// short chance at the leave sequence, no more.
+class EndingSignalAfterOutputStopped : public PaysetupFaults,
+                                       public ::testing::WithParamInterface<Signal> {};
+
+TEST_P(EndingSignalAfterOutputStopped, EndsWithinASecondWithTheTerminalRestored) {
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  session.type(std::string(kDown) + std::string(kDown));
+  ASSERT_TRUE(session.waitUntil([&] { return testing_support::labelIn(session, 2, kLightGrey); }))
+      << session.screenText();
+  session.stopOutput();
+  session.type(std::string(kUp));  // a frame that cannot go out
+
+  session.sendSignal(GetParam().number);
+  EXPECT_EQ(session.waitForExit(std::chrono::seconds{1}), 128 + GetParam().number);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalAfterOutputStopped,
+                         ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Stopping, resizing and hanging up.

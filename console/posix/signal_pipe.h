@@ -8,10 +8,13 @@
 
 namespace console {
 
-// SIGPIPE too: a screen whose reader has gone ends the program like any other ending,
-// with the terminal restored.
-inline constexpr std::array<int, 8> kWatchedSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                                       SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the process ends the program with the
+// terminal restored: SIGPIPE (a screen whose reader has gone) and the timer, user and
+// limit signals as well as the four asked for by name. SIGXFSZ stays ignored where a
+// program turns it into a write error. SIGTRAP is left to debuggers.
+inline constexpr std::array kWatchedSignals = {
+    SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+    SIGPROF, SIGXCPU, SIGXFSZ,   SIGPOLL, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Catches the watched signals for as long as it lives; one at a time.
 class SignalPipe {
