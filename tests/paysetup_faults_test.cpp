@@ -30,6 +30,7 @@
 #include "tests/support/door_directory.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/program_on_path.h"
+#include "tests/support/strace_injection.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -42,6 +43,8 @@ using console::kRows;
 using std::chrono_literals::operator""ms;
 using testing_support::CellView;
 using testing_support::TerminalSession;
+using testing_support::kNoLeakCheckUnderTrace;
+using testing_support::workingStrace;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
 using testing_support::hostkey::kEsc;
@@ -443,19 +446,6 @@ TEST_F(PaysetupFaults, AnArrowWhoseBytesArriveApartOnASlowLinkIsStillOneKey) {
       << "item 1 highlighted\n"
       << session.screenText();
   EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
-}
-
-// LeakSanitizer cannot watch a traced process and would end it with status 1.
-const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS", "detect_leaks=0"};
-
-// strace makes a system call of the save fail or brings a signal at it, exactly there.
-std::string workingStrace() {
-  const std::string strace = testing_support::programOnPath("strace").value_or("");
-  if (strace.empty() ||
-      std::system((strace + " -o /dev/null -e trace=none true >/dev/null 2>&1").c_str()) != 0) {
-    return {};
-  }
-  return strace;
 }
 
 struct InjectedSave {
