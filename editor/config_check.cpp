@@ -20,8 +20,7 @@ struct Source {
 
 Source readSource(std::string_view operand) {
   if (operand == kStandardInputOperand) {
-    return {std::string(kStandardInputName),
-            console::readBoundedStandardInput(kLargestConfigFile)};
+    return {std::string(kStandardInputName), console::readBoundedStandardInput(kLargestConfigFile)};
   }
   return {shownFileName(operand),
           console::readBoundedFile(std::filesystem::path(operand), kLargestConfigFile)};
@@ -39,9 +38,9 @@ std::string whyUnread(const console::BoundedReading& reading) {
     case Outcome::kNotRegularFile:
       return "not a regular file";
     case Outcome::kTooLarge:
-      return reading.size ? std::to_string(*reading.size) + " bytes, larger than the limit of " +
-                                limit
-                          : "larger than the limit of " + limit;
+      return reading.size
+                 ? std::to_string(*reading.size) + " bytes, larger than the limit of " + limit
+                 : "larger than the limit of " + limit;
   }
   return {};
 }

@@ -55,8 +55,8 @@ int runOnTerminal(const console::TerminalRequests& requests,
 // The file is read before the terminal is touched: a file that cannot be edited ends
 // the program with its problems printed and nothing drawn.
 int editExistingFile(const console::TerminalRequests& requests) {
-  const std::optional<editor::ConfigRecord> loaded =
-      editor::loadConfigForEditing(kConfigFile, std::cout, console::reportCharset(requests.charset));
+  const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
+      kConfigFile, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
     return 1;
   }

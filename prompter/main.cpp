@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
   console::letOversizedWritesFail();
   try {
     // Gone before a failure is reported: the report's key wait takes signals its own way.
-    const std::unique_ptr<console::ReplaceHooks> signals =
-        console::watchEndingSignalsWhileSaving();
+    const std::unique_ptr<console::ReplaceHooks> signals = console::watchEndingSignalsWhileSaving();
     console::LineFiles files{".", *signals};
     prompter::writePromptFile(files);
     for (const std::string& warning : files.warnings()) {

@@ -42,8 +42,8 @@ using console::kLightGrey;
 using console::kRows;
 using std::chrono_literals::operator""ms;
 using testing_support::CellView;
-using testing_support::TerminalSession;
 using testing_support::kNoLeakCheckUnderTrace;
+using testing_support::TerminalSession;
 using testing_support::workingStrace;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -304,10 +304,9 @@ TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
 
 // Signals nobody asks for by name whose default action would end the program with the
 // terminal left raw.
-const Signal kOtherEndingSignals[] = {{"User1", SIGUSR1},   {"User2", SIGUSR2},
-                                      {"Alarm", SIGALRM},   {"VirtualAlarm", SIGVTALRM},
-                                      {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU},
-                                      {"Poll", SIGPOLL}};
+const Signal kOtherEndingSignals[] = {
+    {"User1", SIGUSR1},   {"User2", SIGUSR2},    {"Alarm", SIGALRM}, {"VirtualAlarm", SIGVTALRM},
+    {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU}, {"Poll", SIGPOLL}};
 
 std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
   return std::string(std::get<0>(info.param).name) +
@@ -594,6 +593,7 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
     options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", PAYSETUP_PATH};
   }
   fs::permissions(door_.path(), fs::perms(0555));
+  options.captureStandardError = true;
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   session.type(std::string(kUp) + std::string(kEnter));
@@ -601,6 +601,9 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
   fs::permissions(door_.path(), fs::perms(0755));
 
   EXPECT_EQ(status, 0) << session.screenText();
+  EXPECT_EQ(session.standardError(),
+            "paysetup: credit.cnf is saved, but in place: its folder takes no new file, so its "
+            "old text could not be kept as credit.cnf.bak\n");
   EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n");
   EXPECT_EQ(everything().size(), 2U) << "the folder and the file, nothing beside it";
 }

@@ -146,7 +146,6 @@ TEST_F(PrompterEndToEnd, AStopAtTheKeyPromptHandsBackTheTerminalAndContinuingWai
   expectOldPromptFileUntouched();
 }
 
-
 // An ending signal brought by strace at one step of the save: before the new file takes
 // the name it cancels everything; from the rename on the save completes, .bak and all.
 struct InjectedSignal {
@@ -178,14 +177,10 @@ TEST_P(PrompterSignalWhileSaving, KeepsTheSaveRule) {
   std::ofstream(promptFile(), std::ios::binary) << kOldPrompts;
   std::ofstream(backupFile(), std::ios::binary) << oldBackup;
   TerminalSession::Options options = prompter();
-  options.argv = {strace,
-                  "-qq",
-                  "-o",
-                  "/dev/null",
-                  "-e",
-                  "trace=fsync,rename,renameat,renameat2",
-                  "-e",
-                  std::string("inject=") + injected.injection,
+  options.argv = {strace,       "-qq",
+                  "-o",         "/dev/null",
+                  "-e",         "trace=fsync,rename,renameat,renameat2",
+                  "-e",         std::string("inject=") + injected.injection,
                   PROMPTER_PATH};
   options.environment.push_back(testing_support::kNoLeakCheckUnderTrace);
   TerminalSession session(options);

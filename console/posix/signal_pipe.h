@@ -13,8 +13,8 @@ namespace console {
 // limit signals as well as the four asked for by name. SIGXFSZ stays ignored where a
 // program turns it into a write error. SIGTRAP is left to debuggers.
 inline constexpr std::array kWatchedSignals = {
-    SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-    SIGPROF, SIGXCPU, SIGXFSZ,   SIGPOLL, SIGTSTP, SIGCONT, SIGWINCH};
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Catches the watched signals for as long as it lives; one at a time.
 class SignalPipe {

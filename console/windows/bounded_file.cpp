@@ -76,8 +76,8 @@ BoundedReading readBoundedFile(const std::filesystem::path& file, std::size_t li
 
 BoundedReading readBoundedStandardInput(std::size_t limit) {
   _setmode(_fileno(stdin), _O_BINARY);
-  BoundedReading reading = readAtMost(
-      limit, [](char* to, std::size_t room) { return std::fread(to, 1, room, stdin); });
+  BoundedReading reading =
+      readAtMost(limit, [](char* to, std::size_t room) { return std::fread(to, 1, room, stdin); });
   if (std::ferror(stdin) != 0) {
     return unreadable("cannot be read");
   }
