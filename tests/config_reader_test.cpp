@@ -136,14 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         ReaderCase{"answer_longer_than_255", withLine(19, std::string(256, '5')), {{19, kWarning}}},
         ReaderCase{"control_characters_warned_once_per_line",
-                   withLines([](auto& l) {
-                     l[0] = "Pat\x0c\x07Sysop";
-                     l[16] = "A\x7f";
-                   }),
+                   withLines(
+                       [](auto& l) {
+                         l[0] = "Pat\x0c\x07Sysop";
+                         l[16] = "A\x7f";
+                       }),
                    {{1, kWarning}, {17, kWarning}}},
-        ReaderCase{"colour_codes_in_a_display_line_are_meant",
-                   withLine(7, "\x1b[1;33mFee\x1b[0m:"),
-                   {}},
+        ReaderCase{
+            "colour_codes_in_a_display_line_are_meant", withLine(7, "\x1b[1;33mFee\x1b[0m:"), {}},
         ReaderCase{"problems_in_line_order",
                    withLines(
                        [](auto& l) {

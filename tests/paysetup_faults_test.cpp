@@ -306,7 +306,7 @@ TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
 // terminal left raw.
 const Signal kOtherEndingSignals[] = {
     {"User1", SIGUSR1},   {"User2", SIGUSR2},    {"Alarm", SIGALRM}, {"VirtualAlarm", SIGVTALRM},
-    {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU}, {"Poll", SIGPOLL}};
+    {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU}, {"Poll", SIGPOLL},  {"RealTime", SIGRTMIN}};
 
 std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
   return std::string(std::get<0>(info.param).name) +

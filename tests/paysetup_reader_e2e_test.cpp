@@ -67,7 +67,7 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
   struct Run {
     std::vector<std::string> arguments;
     int status;
-    std::string firstRow;  // what the report starts with; "" for none
+    std::string firstRow;                          // what the report starts with; "" for none
     std::optional<fs::path> input = std::nullopt;  // standard input instead of the terminal
   };
   for (const Run& run : std::vector<Run>{
