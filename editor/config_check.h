@@ -17,7 +17,7 @@ namespace editor {
 
 // A sound credit.cnf (16 settings, 10 options of 5 lines) takes a few kilobytes; a
 // larger file is refused unread, which keeps the time and memory of a check small.
-inline constexpr std::size_t kLargestConfigFile = 64 * 1024;
+inline constexpr std::size_t kLargestConfigFile = std::size_t{64} * 1024;
 
 // The operand of --check that means standard input, and the name its report gives it.
 inline constexpr std::string_view kStandardInputOperand = "-";

@@ -16,7 +16,7 @@ inline const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OP
 
 // strace's path, or empty where it is missing or cannot trace here.
 inline std::string workingStrace() {
-  const std::string strace = programOnPath("strace").value_or("");
+  std::string strace = programOnPath("strace").value_or("");
   if (strace.empty() ||
       std::system((strace + " -o /dev/null -e trace=none true >/dev/null 2>&1").c_str()) != 0) {
     return {};
