@@ -75,6 +75,8 @@ class Renderer {
   using Row = std::array<Cell, kColumns>;
 
   [[nodiscard]] Glyph glyphFor(unsigned char code) const;
+  // The 7-bit stand-in of a glyph, through the DEC line set where it is in use.
+  [[nodiscard]] Glyph asciiGlyphFor(unsigned char code) const;
   void clearTerminal(std::string& out);
   void paintRow(std::string& out, const Screen& screen, int row);
   void writeCell(std::string& out, const Cell& cell, int row, int column);

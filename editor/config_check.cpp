@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/bounded_file.h"
+#include "console/exit_status.h"
 #include "editor/report_quoting.h"
 
 namespace editor {
@@ -71,10 +72,10 @@ int checkConfig(std::string_view operand, std::ostream& out, console::Charset ch
   const Source source = readSource(operand);
   const std::optional<ConfigReading> reading = readReported(source, out);
   if (!reading) {
-    return 1;
+    return console::kFailureExitStatus;
   }
   out << formatProblems(source.name, reading->problems, charset);
-  return reading->hasErrors() ? 1 : 0;
+  return reading->hasErrors() ? console::kFailureExitStatus : console::kSuccessStatus;
 }
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,

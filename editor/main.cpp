@@ -15,13 +15,14 @@
 #include "console/terminal_profile.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
+#include "editor/config_record.h"
 #include "editor/start_up.h"
 
 namespace {
 
 constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .version = PAYSETUP_VERSION,
-                                             .synopsis = "[OPTION]",
+                                             .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
@@ -30,8 +31,6 @@ console::TerminalRequests terminalRequests(const console::ParsedCommandLine& opt
   return console::TerminalRequests{console::parseCharset(options.value("charset").value_or("")),
                                    console::parseColorMode(options.value("colors").value_or(""))};
 }
-
-constexpr std::string_view kConfigFile = "credit.cnf";
 
 int runOnTerminal(const console::TerminalRequests& requests,
                   const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
@@ -44,7 +43,8 @@ int runOnTerminal(const console::TerminalRequests& requests,
     ending = early;
   } catch (const std::exception& failure) {
     // The terminal could not be set up; nothing was shown or written.
-    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
+    ending = console::ProgramExit{console::kFailureExitStatus,
+                                  std::string("paysetup: ") + failure.what()};
   }
   if (!ending.message.empty()) {
     std::cerr << ending.message << '\n';
@@ -56,7 +56,7 @@ int runOnTerminal(const console::TerminalRequests& requests,
 // the program with its problems printed and nothing drawn.
 int editExistingFile(const console::TerminalRequests& requests) {
   const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
-      kConfigFile, std::cout, console::reportCharset(requests.charset));
+      editor::kConfigFileName, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
     return 1;
   }
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
   }
   if (options.has("check")) {
     const int status =
-        editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)), std::cout,
-                            console::reportCharset(requests.charset));
+        editor::checkConfig(options.value("check").value_or(std::string(editor::kConfigFileName)),
+                            std::cout, console::reportCharset(requests.charset));
     return console::finishStandardOutput(status, kPaysetup.name);
   }
   if (options.has("edit")) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,11 +59,7 @@ class PrompterEndToEnd : public ::testing::Test {
   }
 
   void expectOnlyPromptFileInDirectory() const {
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(directory_.path())) {
-      entries.push_back(entry.path().filename());
-    }
-    EXPECT_EQ(entries, std::vector<fs::path>{"credit.txt"});
+    EXPECT_EQ(testing_support::entries(directory_.path()), std::set<std::string>{"credit.txt"});
   }
 
   [[nodiscard]] fs::path promptFile() const { return directory_.path() / "credit.txt"; }

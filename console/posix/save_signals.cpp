@@ -3,6 +3,7 @@
 #include <csignal>
 #include <vector>
 
+#include "console/exit_status.h"
 #include "console/posix/signal_pipe.h"
 #include "console/program_exit.h"
 
@@ -19,7 +20,7 @@ class SaveSignals final : public ReplaceHooks {
       if (signal == SIGTSTP) {
         signals_.stopProcess();
       } else if (signal != SIGCONT && signal != SIGWINCH) {
-        throw ProgramExit{128 + signal, {}};
+        throw ProgramExit{signalStatus(signal), {}};
       }
     }
   }

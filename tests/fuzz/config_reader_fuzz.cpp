@@ -16,14 +16,15 @@
 #include "console/output_modes.h"
 #include "editor/config_check.h"
 #include "editor/config_reader.h"
+#include "editor/setting_table.h"
 
 namespace {
 
 // The file a record makes, line for line as the writer writes it.
 std::string written(const editor::ConfigRecord& record) {
   std::string text;
-  for (const std::string* setting : editor::settingsInFileOrder(record)) {
-    text += *setting + "\r\n";
+  for (const editor::SettingRow& setting : editor::kSettingTable) {
+    text += record.*setting.value + "\r\n";
   }
   for (int slot = 1; slot <= editor::optionsTaken(record); ++slot) {
     for (const std::string* answer :
