@@ -1,10 +1,33 @@
 #include "console/report_charset.h"
 
+#include <windows.h>
+
 namespace console {
 
-// As the host writes to a file or pipe.
+namespace {
+
+constexpr UINT kPcCodePage = 437;
+
+}  // namespace
+
+// A console shows the report in its output code page, which the report is not allowed
+// to change; a file or pipe takes UTF-8, as the host writes one.
 Charset reportCharset(std::optional<Charset> requested) {
-  return requested.value_or(Charset::kUtf8);
+  if (requested) {
+    return *requested;
+  }
+  DWORD mode = 0;
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) {
+    return Charset::kUtf8;
+  }
+  switch (GetConsoleOutputCP()) {
+    case CP_UTF8:
+      return Charset::kUtf8;
+    case kPcCodePage:
+      return Charset::kCp437;
+    default:
+      return Charset::kAscii;
+  }
 }
 
 }  // namespace console
