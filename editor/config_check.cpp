@@ -5,6 +5,7 @@
 
 #include "console/bounded_file.h"
 #include "console/exit_status.h"
+#include "console/utf8_path.h"
 #include "editor/report_quoting.h"
 
 namespace editor {
@@ -24,7 +25,7 @@ Source readSource(std::string_view operand) {
     return {std::string(kStandardInputName), console::readBoundedStandardInput(kLargestConfigFile)};
   }
   return {shownFileName(operand),
-          console::readBoundedFile(std::filesystem::path(operand), kLargestConfigFile)};
+          console::readBoundedFile(console::pathFromUtf8(operand), kLargestConfigFile)};
 }
 
 std::string whyUnread(const console::BoundedReading& reading) {
@@ -80,7 +81,7 @@ int checkConfig(std::string_view operand, std::ostream& out, console::Charset ch
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,
                                                  std::ostream& out, console::Charset charset) {
-  const Source source{shownFileName(file.string()),
+  const Source source{shownFileName(console::utf8NameOf(file)),
                       console::readBoundedFile(file, kLargestConfigFile)};
   std::optional<ConfigReading> reading = readReported(source, out);
   if (!reading) {

@@ -19,7 +19,8 @@ namespace editor {
 // larger file is refused unread, which keeps the time and memory of a check small.
 inline constexpr std::size_t kLargestConfigFile = std::size_t{64} * 1024;
 
-// The operand of --check that means standard input, and the name its report gives it.
+// The operand of --check that means standard input, and the name its report gives it;
+// any other operand is a file name in UTF-8.
 inline constexpr std::string_view kStandardInputOperand = "-";
 inline constexpr std::string_view kStandardInputName = "(standard input)";
 

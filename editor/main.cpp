@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "console/command_line.h"
 #include "console/host_device.h"
+#include "console/program_arguments.h"
 #include "console/program_exit.h"
 #include "console/report_charset.h"
 #include "console/standard_files.h"
@@ -69,10 +71,12 @@ int editExistingFile(const console::TerminalRequests& requests) {
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  console::letConsolesShowUtf8();
   // Before the terminal or any file is opened: an answer to the command line touches
   // neither.
+  const std::vector<std::string> arguments = console::programArguments(argc, argv);
   const console::CommandLineOutcome commandLine = console::readCommandLine(
-      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(argc, argv));
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(arguments));
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPaysetup.name);
   }

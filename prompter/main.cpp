@@ -2,11 +2,14 @@
 // Silent on success; a failing file operation ends it with the failure report.
 #include <iostream>
 #include <memory>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "console/command_line.h"
 #include "console/failure_report.h"
 #include "console/line_file.h"
+#include "console/program_arguments.h"
 #include "console/program_exit.h"
 #include "console/save_signals.h"
 #include "console/standard_files.h"
@@ -28,9 +31,11 @@ constexpr console::ProgramIdentity kPrompter{.name = "prompter",
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  console::letConsolesShowUtf8();
   // Before any file is opened: an answer to the command line writes no credit.txt.
+  const std::vector<std::string> arguments = console::programArguments(argc, argv);
   const console::CommandLineOutcome commandLine = console::readCommandLine(
-      kPrompter, prompter::kCommandLineOptions, console::argumentsOf(argc, argv));
+      kPrompter, prompter::kCommandLineOptions, console::argumentsOf(arguments));
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPrompter.name);
   }

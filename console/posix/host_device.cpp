@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/byte_frame_writer.h"
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/key_script.h"
@@ -63,9 +64,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   HostDevice& operator=(const HostDevice&) = delete;
   ~HostDevice() override { presenter_.leave(); }
 
-  void present(const Screen& screen, bool showCursor) override {
+  void present(const Screen& screen, Cursor cursor) override {
     handleSignals();
-    presenter_.present(screen, showCursor);
+    presenter_.present(screen, cursor);
   }
 
   void ringBell() override {
@@ -108,7 +109,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   HostDevice(RenderOptions options, Keyboard keyboard)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        presenter_(options, screen_) {
+        frames_(options, screen_),
+        presenter_(frames_) {
     if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
@@ -190,7 +192,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   bool ending_ = false;
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
-  HostScreen screen_;
+  StandardOutputSink screen_;
+  ByteFrameWriter frames_;
   ScreenPresenter presenter_;
 };
 

@@ -4,30 +4,15 @@
 
 namespace console {
 
-namespace {
-
-constexpr UINT kPcCodePage = 437;
-
-}  // namespace
-
-// A console shows the report in its output code page, which the report is not allowed
-// to change; a file or pipe takes UTF-8, as the host writes one.
+// Text for a console goes to it as UTF-16 from UTF-8 (console_text.cpp), whatever its
+// code page; a file or pipe takes the bytes of the character set asked for, UTF-8 unless
+// asked otherwise, as the host writes one.
 Charset reportCharset(std::optional<Charset> requested) {
-  if (requested) {
-    return *requested;
-  }
   DWORD mode = 0;
-  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) {
+  if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0) {
     return Charset::kUtf8;
   }
-  switch (GetConsoleOutputCP()) {
-    case CP_UTF8:
-      return Charset::kUtf8;
-    case kPcCodePage:
-      return Charset::kCp437;
-    default:
-      return Charset::kAscii;
-  }
+  return requested.value_or(Charset::kUtf8);
 }
 
 }  // namespace console
