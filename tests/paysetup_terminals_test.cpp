@@ -79,6 +79,12 @@ bool showsMainScreenInAscii(const TerminalSession& session) {
   });
 }
 
+// The bytes without CSI sequences and choices of a character set: the text written.
+std::string textOf(const std::string& bytes) {
+  static const std::regex kSequence("\x1b(\\[[0-9;?]*[A-Za-z]|[()][0B])");
+  return std::regex_replace(bytes, kSequence, "");
+}
+
 bool allSevenBit(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(),
                      [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
@@ -198,26 +204,39 @@ TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
   expectTerminalRestored(session);
 }
 
-TEST_F(PaysetupTerminals, LatinOneLocaleTakesTypedAccentsAsCodePage437) {
-  TerminalSession session(paysetup({{"LANG", "en_US.ISO-8859-1"}}));
-  answerOk(session);
-  ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
-      << session.screenText();
-  session.type(std::string(kDown) + std::string(kEnter));
-  ASSERT_TRUE(session.waitUntil([&] {
-    return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
-  })) << session.screenText();
-  session.type("Jos\xE9\r");
-  std::string toExit;
-  for (int item = 1; item < kItemCount; ++item) {
-    toExit += kDown;
+TEST_F(PaysetupTerminals, LatinOneLocaleOrOptionEchoesTypedAccentsAsLatinOne) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"LANG", "en_US.ISO-8859-1"}}, {}}, {{}, {"--charset=latin1"}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    answerOk(session);
+    ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
+        << session.screenText();
+    session.type(std::string(kDown) + std::string(kEnter));
+    ASSERT_TRUE(session.waitUntil([&] {
+      return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
+    })) << session.screenText();
+    const std::string typed = "J\xF6rg \xE9";
+    session.type(typed);
+    EXPECT_TRUE(session.waitUntil([&] {
+      return textOf(session.received()).find(typed) != std::string::npos;
+    })) << "echoed as the Latin-1 bytes it came as";
+    session.type("\r");
+    std::string toExit;
+    for (int item = 1; item < kItemCount; ++item) {
+      toExit += kDown;
+    }
+    session.type(toExit + std::string(kEnter));
+    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_EQ(session.bellCount(), 0);
+    std::string rest = textOf(session.received());
+    for (std::size_t at = rest.find(typed); at != std::string::npos; at = rest.find(typed)) {
+      rest.erase(at, typed.size());
+    }
+    EXPECT_TRUE(allSevenBit(rest)) << "nothing but the value beyond ASCII";
+    const std::string saved = savedConfig().value_or("");
+    EXPECT_EQ(saved.substr(0, saved.find('\r')), "J\x94rg \x82");
   }
-  session.type(toExit + std::string(kEnter));
-  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
-  EXPECT_EQ(session.bellCount(), 0);
-  EXPECT_TRUE(allSevenBit(session.received()));
-  const std::string saved = savedConfig().value_or("");
-  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Jos\x82");
 }
 
 struct ColourCase {

@@ -380,6 +380,26 @@ TEST(RendererTest, AsciiShowsBoxLinesArrowsAndBlocksAsTheirNearestStandIns) {
   }
 }
 
+TEST(RendererTest, LatinOneSendsTheGlyphsLatinOneHasAsItsBytesAndTheRestAsAscii) {
+  // é ö ü ñ ß £ ¥ ± ° · ¬ ½ « µ ÷ and ¶ § among the control codes' glyphs; then a box
+  // line, the shade, an arrow and the house, which Latin-1 lacks.
+  const std::string_view codes =
+      "\x82\x94\x81\xA4\xE1\x9C\x9D\xF1\xF8\xFA\xAA\xAB\xAE\xE6\xF6\x14\x15"
+      "\xC4\xB0\x18\x7F";
+  const std::string_view latin1 =
+      "\xE9\xF6\xFC\xF1\xDF\xA3\xA5\xB1\xB0\xB7\xAC\xBD\xAB\xB5\xF7\xB6\xA7";
+  Screen screen;
+  screen.putGlyph('[');
+  for (const char code : codes) {
+    screen.putGlyph(static_cast<unsigned char>(code));
+  }
+  screen.putGlyph(']');
+  Renderer renderer(RenderOptions{.charset = Charset::kLatin1, .lines = LineDrawing::kAsciiLines});
+  const std::string bytes = renderer.frame(screen, false);
+  EXPECT_NE(bytes.find("[" + std::string(latin1) + "-.^^]"), std::string::npos)
+      << ::testing::PrintToString(bytes);
+}
+
 TEST(RendererTest, CodePage437BytesNeverIncludeControlCodes) {
   Screen screen;
   for (int code = 0; code < 256; ++code) {

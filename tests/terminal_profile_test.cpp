@@ -28,7 +28,7 @@ struct CharsetCase {
 };
 
 TEST(TerminalProfile, CharsetFromTheOptionOrTheLocale) {
-  const std::array<CharsetCase, 17> cases = {{
+  const std::array<CharsetCase, 20> cases = {{
       {"option wins over the locale",
        Charset::kAscii,
        {kUnset, kUnset, "C.UTF-8", "UTF-8"},
@@ -52,7 +52,16 @@ TEST(TerminalProfile, CharsetFromTheOptionOrTheLocale) {
       {"437 alone", kUnset, {kUnset, kUnset, "en_US.437", kUnset}, Charset::kCp437},
       {"POSIX", kUnset, {kUnset, kUnset, "POSIX", kUnset}, Charset::kAscii},
       {"a name without codeset", kUnset, {kUnset, kUnset, "en_US", kUnset}, Charset::kAscii},
-      {"Latin-1", kUnset, {kUnset, kUnset, "en_US.ISO-8859-1", kUnset}, Charset::kAscii},
+      {"Latin-1", kUnset, {kUnset, kUnset, "en_US.ISO-8859-1", kUnset}, Charset::kLatin1},
+      {"Latin-1 as glibc names it",
+       kUnset,
+       {kUnset, "de_DE", kUnset, "ISO-8859-1"},
+       Charset::kLatin1},
+      {"Latin-9 is not Latin-1",
+       kUnset,
+       {kUnset, kUnset, "fr_FR.ISO-8859-15", kUnset},
+       Charset::kAscii},
+      {"option latin1", Charset::kLatin1, {kUnset, kUnset, "C.UTF-8", "UTF-8"}, Charset::kLatin1},
       {"the loaded locale's codeset wins over the name",
        kUnset,
        {kUnset, kUnset, "en_US", "UTF-8"},
@@ -182,6 +191,7 @@ TEST(TerminalProfile, OptionValues) {
   EXPECT_EQ(console::parseCharset("utf8"), Charset::kUtf8);
   EXPECT_EQ(console::parseCharset("cp437"), Charset::kCp437);
   EXPECT_EQ(console::parseCharset("ascii"), Charset::kAscii);
+  EXPECT_EQ(console::parseCharset("latin1"), Charset::kLatin1);
   EXPECT_EQ(console::parseCharset("UTF-8"), std::nullopt);
   EXPECT_EQ(console::parseColorMode("8"), ColorMode::k8);
   EXPECT_EQ(console::parseColorMode("16"), ColorMode::k16);
