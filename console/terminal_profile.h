@@ -38,6 +38,7 @@ struct TerminalSettings {
   // nullopt when TERM is unset or names no entry this machine knows: an ANSI terminal
   // like xterm is assumed.
   std::optional<TerminfoEntry> terminfo;
+  bool noColor = false;  // NO_COLOR is set and not empty
 };
 
 // What the operator asked for on the command line; nullopt: decide from the terminal.
@@ -60,8 +61,16 @@ struct TerminalProfile {
 // The option's value (utf8, cp437, ascii) when given; otherwise the codeset of the
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
 [[nodiscard]] Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale);
+// The option's value when given; otherwise none with NO_COLOR or an entry without
+// colours, then as the terminal's TERM, COLORTERM and terminfo entry allow. Entries of
+// the xterm family that say 8 colours understate every current emulator, which shows
+// 256: those get the 256-colour palette (understatesColors).
 [[nodiscard]] ColorMode chooseColors(std::optional<ColorMode> requested,
                                      const TerminalSettings& terminal);
+// TERM is xterm, screen, tmux, mlterm, putty or rxvt, alone or with a suffix that says
+// nothing of colours (xterm-new, putty-sco; not xterm-mono or putty-m1); GNU screen
+// or tmux naming the terminal they run in (screen.linux) as that terminal is.
+[[nodiscard]] bool understatesColors(std::string_view term);
 [[nodiscard]] bool chooseBackColorErase(const TerminalSettings& terminal);
 [[nodiscard]] LineDrawing chooseLineDrawing(const TerminalSettings& terminal);
 // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.

@@ -28,7 +28,7 @@ inline constexpr std::array kCommandLineOptions = {
     console::OptionSpec{.longName = "colors",
                         .operand = console::OptionOperand::kRequired,
                         .operandName = "N",
-                        .choices = "8|16|256|24bit",
+                        .choices = "mono|8|16|256|24bit",
                         .description = "the colours the terminal shows (default: from terminfo)"},
 };
 

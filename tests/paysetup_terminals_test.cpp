@@ -268,7 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColourCase{"GNU_screen_with_an_inherited_COLORTERM",
                    {{"TERM", "screen"}, {"COLORTERM", "truecolor"}},
-                   {"ansi"}},
+                   {"256"}},
+        ColourCase{"plain_xterm_as_PuTTY_sets_it", {{"TERM", "xterm"}}, {"256"}},
         ColourCase{"xterm_256_colours_as_the_VGA_indices", {{"TERM", "xterm-256color"}}, {"256"}},
         ColourCase{"Linux_console_with_eight_colours", {{"TERM", "linux"}}, {"ansi"}},
         ColourCase{
@@ -280,6 +281,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {"ansi"},
                    {"--colors=8"}}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+
+// Only the highlighted item's label in reverse video.
+bool highlightReversed(const TerminalSession& session, int highlighted) {
+  for (int item = 1; item <= kItemCount; ++item) {
+    if (session.reverseVideo(itemRow(item), kLabelColumn) != (item == highlighted)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(PaysetupTerminals, TerminalWithoutColoursNoColorOrOptionGetNoColourAndAReversedHighlight) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"TERM", "vt220"}}, {}},
+                        {{{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, {}},
+                        {{}, {"--colors=mono"}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    answerOk(session);
+    ASSERT_TRUE(session.waitUntil([&] { return highlightReversed(session, 0); }))
+        << session.screenText();
+    session.type(kDown);
+    EXPECT_TRUE(session.waitUntil([&] { return highlightReversed(session, 1); }));
+    session.type(kDown);
+    EXPECT_TRUE(session.waitUntil([&] { return highlightReversed(session, 2); }));
+    session.type(kEsc);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(colourForms(session.received()), std::set<std::string>{}) << "no colour at all";
+    expectTerminalRestored(session);
+  }
+}
+
+TEST_F(PaysetupTerminals, ColoursOptionWinsOverNoColor) {
+  TerminalSession session(paysetup({{"NO_COLOR", "1"}}, {"--colors=16"}));
+  answerOk(session);
+  EXPECT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(colourForms(session.received()), (std::set<std::string>{"ansi", "bright"}));
+}
 
 TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
   TerminalSession session(paysetup({{"TERM", "dumb"}}));

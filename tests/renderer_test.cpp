@@ -579,3 +579,59 @@ TEST(RendererCostTest, RunningClockCostsAtMost20BytesPerSecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every SGR parameter of bytes that sets a colour: 30-49 and 90-107.
+bool setsAnyColour(const std::string& bytes) {
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  static const std::regex kColour("(^|;)([34][0-9]|9[0-7]|10[0-7]);");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kSgr);
+       it != std::sregex_iterator(); ++it) {
+    if (std::regex_search((*it)[1].str() + ";", kColour)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(RendererMonoTest, MainScreenWithoutColoursShowsTheHighlightReversedAndLabelsUnderlined) {
+  const Screen screen = editorScreen([](auto& s) {
+    s.confirmStart();
+    s.press(console::extendedKey(console::scan::kDown));
+  });
+  Renderer renderer(RenderOptions{.colors = ColorMode::kMono});
+  const std::string bytes = renderer.frame(screen, false);
+  EXPECT_FALSE(setsAnyColour(bytes));
+  EmulatedTerminal terminal;
+  terminal.feed(bytes);
+  const int firstLabelRow = editor::itemRow(1);
+  const int secondLabelRow = editor::itemRow(2);
+  const VTermScreenCell highlighted = terminal.cell(firstLabelRow, editor::kLabelColumn);
+  EXPECT_NE(highlighted.attrs.reverse, 0) << "the highlight in reverse video";
+  const VTermScreenCell label = terminal.cell(secondLabelRow, editor::kLabelColumn);
+  EXPECT_EQ(label.attrs.reverse, 0);
+  EXPECT_NE(label.attrs.underline, 0) << "text on blue underlined";
+  EXPECT_NE(label.attrs.bold, 0) << "yellow is bright";
+  const VTermScreenCell boxLine = terminal.cell(secondLabelRow, editor::kLabelColumn - 1);
+  EXPECT_EQ(boxLine.attrs.underline, 0) << "the box stays a box";
+  const VTermScreenCell shade = terminal.cell(secondLabelRow, kColumns);
+  EXPECT_EQ(shade.attrs.underline | shade.attrs.reverse | shade.attrs.bold, 0);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const VTermScreenCell cell = terminal.cell(row, column);
+      ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+          << row << "," << column;
+    }
+  }
+  const Screen moved = editorScreen([](auto& s) {
+    s.confirmStart();
+    s.press(console::extendedKey(console::scan::kDown), 2);
+  });
+  terminal.feed(renderer.frame(moved, false));
+  EXPECT_EQ(terminal.cell(firstLabelRow, editor::kLabelColumn).attrs.reverse, 0);
+  EXPECT_NE(terminal.cell(secondLabelRow, editor::kLabelColumn).attrs.reverse, 0)
+      << "the highlight moves with only the looks that changed";
+}
+
+}  // namespace

@@ -101,7 +101,7 @@ struct ColorCase {
 };
 
 TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
-  const std::array<ColorCase, 16> cases = {{
+  const std::array<ColorCase, 19> cases = {{
       {"option wins",
        ColorMode::k8,
        {"xterm-256color", "truecolor", false, entry(256)},
@@ -126,10 +126,10 @@ TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
        kUnset,
        {"screen-256color", "truecolor", false, entry(256)},
        ColorMode::k256},
-      {"plain screen has 8 colours",
+      {"plain screen's 8 colours understate it",
        kUnset,
        {"screen", "truecolor", false, entry(8)},
-       ColorMode::k8},
+       ColorMode::k256},
       {"tmux takes 24-bit colour whatever its TERM",
        kUnset,
        {"screen-256color", "truecolor", true, entry(256)},
@@ -145,7 +145,19 @@ TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
       {"256 colours", kUnset, {"xterm-256color", kUnset, false, entry(256)}, ColorMode::k256},
       {"16 colours", kUnset, {"rxvt-16color", kUnset, false, entry(16)}, ColorMode::k16},
       {"the Linux console has 8", kUnset, {"linux", kUnset, false, entry(8)}, ColorMode::k8},
-      {"no colours at all", kUnset, {"vt100", kUnset, false, entry(-1)}, ColorMode::k8},
+      {"no colours at all", kUnset, {"vt100", kUnset, false, entry(-1)}, ColorMode::kMono},
+      {"NO_COLOR wins over COLORTERM",
+       kUnset,
+       {"xterm-256color", "truecolor", false, entry(256), true},
+       ColorMode::kMono},
+      {"the option wins over NO_COLOR",
+       ColorMode::k16,
+       {"xterm-256color", kUnset, false, entry(256), true},
+       ColorMode::k16},
+      {"an option of mono",
+       ColorMode::kMono,
+       {"xterm-256color", kUnset, false, entry(256)},
+       ColorMode::kMono},
       {"unknown TERM is an ANSI terminal",
        kUnset,
        {"foot-extra", kUnset, false, std::nullopt},
@@ -157,6 +169,39 @@ TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
   }};
   for (const ColorCase& c : cases) {
     EXPECT_EQ(console::chooseColors(c.requested, c.terminal), c.want) << c.name;
+  }
+}
+
+struct FamilyCase {
+  const char* term;
+  int colors;
+  ColorMode want;
+};
+
+// Entries of the xterm family that say 8 colours get the 256-colour palette; the Linux
+// console, names that speak of their colours and entries outside the family keep 8.
+TEST(TerminalProfile, EightColourEntriesOfTheXtermFamilyGetTheVgaIndices) {
+  const std::array<FamilyCase, 16> cases = {{
+      {"xterm", 8, ColorMode::k256},
+      {"xterm-new", 8, ColorMode::k256},
+      {"screen", 8, ColorMode::k256},
+      {"screen-bce", 8, ColorMode::k256},
+      {"tmux", 8, ColorMode::k256},
+      {"screen.xterm-new", 8, ColorMode::k256},
+      {"mlterm", 8, ColorMode::k256},
+      {"putty", 8, ColorMode::k256},
+      {"putty-sco", 8, ColorMode::k256},
+      {"rxvt", 8, ColorMode::k256},
+      {"linux", 8, ColorMode::k8},
+      {"screen.linux", 8, ColorMode::k8},
+      {"xterm-8color", 8, ColorMode::k8},
+      {"putty-m1", 8, ColorMode::k8},
+      {"ansi", 8, ColorMode::k8},
+      {"rxvt-unicode", 88, ColorMode::k16},
+  }};
+  for (const FamilyCase& c : cases) {
+    const TerminalSettings terminal{c.term, kUnset, false, entry(c.colors)};
+    EXPECT_EQ(console::chooseColors(std::nullopt, terminal), c.want) << c.term;
   }
 }
 
@@ -193,6 +238,7 @@ TEST(TerminalProfile, OptionValues) {
   EXPECT_EQ(console::parseCharset("ascii"), Charset::kAscii);
   EXPECT_EQ(console::parseCharset("latin1"), Charset::kLatin1);
   EXPECT_EQ(console::parseCharset("UTF-8"), std::nullopt);
+  EXPECT_EQ(console::parseColorMode("mono"), ColorMode::kMono);
   EXPECT_EQ(console::parseColorMode("8"), ColorMode::k8);
   EXPECT_EQ(console::parseColorMode("16"), ColorMode::k16);
   EXPECT_EQ(console::parseColorMode("256"), ColorMode::k256);

@@ -74,6 +74,8 @@ TerminalSettings readTerminalSettings() {
   settings.term = environmentVariable("TERM");
   settings.colorTerm = environmentVariable("COLORTERM");
   settings.insideTmux = environmentVariable("TMUX").has_value();
+  // The NO_COLOR convention: set and not empty.
+  settings.noColor = !environmentVariable("NO_COLOR").value_or("").empty();
   if (settings.term && !settings.term->empty()) {
     settings.terminfo = readTerminfoEntry(*settings.term);
   }

@@ -61,6 +61,8 @@ bool showsAs(const VTermColor& colour, int console, console::ColorMode mode) {
   }
   const ConsoleColour& expected = kConsoleColours.at(static_cast<std::size_t>(console));
   switch (mode) {
+    case console::ColorMode::kMono:
+      return false;
     case console::ColorMode::k8:
       return isIndex(colour, expected.ansi % 8);
     case console::ColorMode::k16:

@@ -336,6 +336,7 @@ class TerminalSession::Impl {
   [[nodiscard]] int columns() const;
   [[nodiscard]] std::string rowText(int row) const;
   [[nodiscard]] CellView cell(int row, int column) const;
+  [[nodiscard]] bool reverseVideo(int row, int column) const;
   [[nodiscard]] CursorState cursor() const;
   [[nodiscard]] termios terminalSettings() const;
 
@@ -655,6 +656,11 @@ void TerminalSession::Impl::checkPosition(int row, int column) const {
   }
 }
 
+bool TerminalSession::Impl::reverseVideo(int row, int column) const {
+  checkPosition(row, column);
+  return terminal_.cell(row, column).attrs.reverse != 0;
+}
+
 CellView TerminalSession::Impl::cell(int row, int column) const {
   checkPosition(row, column);
   const VTermScreenCell cell = terminal_.cell(row, column);
@@ -737,6 +743,9 @@ std::string TerminalSession::screenText() const {
 
 CellView TerminalSession::cell(int row, int column) const {
   return impl_->cell(row, column);
+}
+bool TerminalSession::reverseVideo(int row, int column) const {
+  return impl_->reverseVideo(row, column);
 }
 CursorState TerminalSession::cursor() const {
   return impl_->cursor();

@@ -102,6 +102,8 @@ class TerminalSession {
   [[nodiscard]] std::string rowText(int row) const;
   [[nodiscard]] std::string screenText() const;  // every row, each ended by '\n'
   [[nodiscard]] CellView cell(int row, int column) const;
+  // Whether the cell shows in reverse video: a terminal without colours' highlight.
+  [[nodiscard]] bool reverseVideo(int row, int column) const;
   [[nodiscard]] CursorState cursor() const;
 
   // Sets the window size; the kernel tells the program with SIGWINCH.
