@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace console {
 
-ScreenPresenter::ScreenPresenter(RenderOptions options, ScreenSink& sink)
-    : sink_(sink), renderer_(options) {
+ScreenPresenter::ScreenPresenter(RenderOptions options, ScreenSink& sink,
+                                 TerminalModeSwitches modes)
+    : sink_(sink), renderer_(options), modes_(std::move(modes)) {
   const std::optional<ScreenSize> size = sink_.size();
   terminal_ = size.has_value();
   size_ = size.value_or(ScreenSize{kRows, kColumns});
@@ -24,7 +26,7 @@ void ScreenPresenter::present(const Screen& screen, bool showCursor) {
     return;
   }
   noticeShown_ = false;
-  const std::string bytes = renderer_.frame(screen, showCursor);
+  const std::string bytes = modes_.update() + renderer_.frame(screen, showCursor);
   if (!bytes.empty()) {
     send(bytes);
     drawn_ = true;
@@ -39,7 +41,7 @@ void ScreenPresenter::ringBells(int count) {
 
 void ScreenPresenter::suspend() noexcept {
   if (terminal_ && drawn_) {
-    sink_.writeLast(renderer_.leave());
+    sink_.writeLast(modes_.leave() + renderer_.leave());
   }
 }
 
@@ -63,7 +65,7 @@ void ScreenPresenter::resized() {
 
 void ScreenPresenter::leave() noexcept {
   if (drawn_) {
-    sink_.writeLast(renderer_.leave());
+    sink_.writeLast(modes_.leave() + renderer_.leave());
   }
 }
 

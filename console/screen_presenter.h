@@ -11,6 +11,7 @@
 #include "console/key.h"
 #include "console/renderer.h"
 #include "console/screen.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -45,13 +46,17 @@ class ScreenSink {
 
 class ScreenPresenter {
  public:
-  // Asks the sink once whether the screen is a terminal, and its size.
-  ScreenPresenter(RenderOptions options, ScreenSink& sink);
+  // Asks the sink once whether the screen is a terminal, and its size. The modes are
+  // switched on with the first frame and again after a stop, off on leaving and
+  // stopping.
+  ScreenPresenter(RenderOptions options, ScreenSink& sink, TerminalModeSwitches modes = {});
 
   // Shows the screen, or the small-terminal notice (once) while the terminal is smaller
   // than the screen.
   void present(const Screen& screen, bool showCursor);
   void ringBells(int count);
+  // Takes effect with the next frame.
+  void setMouseReporting(MouseReporting reporting) { modes_.setMouseReporting(reporting); }
   // Before the program stops: the terminal as the shell expects it.
   void suspend() noexcept;
   // The terminal may show anything after a stop: everything again, at its size now.
@@ -77,6 +82,7 @@ class ScreenPresenter {
   // Counts the full repaints, so that a frame cut short by one is not sent further.
   unsigned repaints_ = 0;
   Renderer renderer_;
+  TerminalModes modes_;
   ScreenSize size_;
   std::optional<Screen> last_;
   bool lastShowCursor_ = false;

@@ -92,9 +92,14 @@ std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>,
 
 TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
                               const TerminalSettings& terminal) {
-  return TerminalProfile{chooseCharset(requests.charset, locale),
-                         chooseColors(requests.colors, terminal), chooseBackColorErase(terminal),
-                         chooseLineDrawing(terminal)};
+  return TerminalProfile{
+      .charset = chooseCharset(requests.charset, locale),
+      .colors = chooseColors(requests.colors, terminal),
+      .backColorErase = chooseBackColorErase(terminal),
+      .lines = chooseLineDrawing(terminal),
+      .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
+      .modes = chooseModes(requests, terminal),
+  };
 }
 
 Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale) {
@@ -157,6 +162,19 @@ LineDrawing chooseLineDrawing(const TerminalSettings& terminal) {
   const bool all = std::all_of(kLineSymbols.begin(), kLineSymbols.end(),
                                [&](char symbol) { return offersSymbol(pairs, symbol); });
   return all ? LineDrawing::kDecGraphics : LineDrawing::kAsciiLines;
+}
+
+TerminalModeSwitches chooseModes(const TerminalRequests& requests,
+                                 const TerminalSettings& terminal) {
+  TerminalModeSwitches modes;
+  const std::optional<TerminfoEntry>& entry = terminal.terminfo;
+  if (entry && !entry->keypadTransmit.empty() && !entry->keypadLocal.empty()) {
+    modes.keypad = ModeSwitch{.on = entry->keypadTransmit, .off = entry->keypadLocal};
+  }
+  if (requests.mouse == MouseUse::kReports) {
+    modes.mouse = sgrMouseReports();
+  }
+  return modes;
 }
 
 bool cannotAddressCursor(const TerminalSettings& terminal) {

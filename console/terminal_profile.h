@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_decoder.h"
 #include "console/output_modes.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -29,6 +31,9 @@ struct TerminfoEntry {
   bool backColorErase = false;
   bool cursorAddressing = false;
   std::string alternateCharacters;  // acsc: pairs of a VT100 symbol and what shows it
+  std::string keypadTransmit;       // smkx
+  std::string keypadLocal;          // rmkx
+  TerminalKeys keys;                // kich1, khome, kf1, ... as the entry names them
 };
 
 struct TerminalSettings {
@@ -41,10 +46,14 @@ struct TerminalSettings {
   bool noColor = false;  // NO_COLOR is set and not empty
 };
 
+// --no-mouse: the terminal's own selection stays, and no mouse reports are asked for.
+enum class MouseUse { kReports, kDeclined };
+
 // What the operator asked for on the command line; nullopt: decide from the terminal.
 struct TerminalRequests {
   std::optional<Charset> charset;
   std::optional<ColorMode> colors;
+  MouseUse mouse = MouseUse::kReports;
 };
 
 struct TerminalProfile {
@@ -52,6 +61,8 @@ struct TerminalProfile {
   ColorMode colors;
   bool backColorErase;
   LineDrawing lines;
+  TerminalKeys keys;
+  TerminalModeSwitches modes;
 };
 
 [[nodiscard]] TerminalProfile chooseProfile(const TerminalRequests& requests,
@@ -73,6 +84,10 @@ struct TerminalProfile {
 [[nodiscard]] bool understatesColors(std::string_view term);
 [[nodiscard]] bool chooseBackColorErase(const TerminalSettings& terminal);
 [[nodiscard]] LineDrawing chooseLineDrawing(const TerminalSettings& terminal);
+// The keypad's transmit mode where the entry has both smkx and rmkx; mouse reports
+// unless the operator declined them.
+[[nodiscard]] TerminalModeSwitches chooseModes(const TerminalRequests& requests,
+                                               const TerminalSettings& terminal);
 // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
 [[nodiscard]] bool cannotAddressCursor(const TerminalSettings& terminal);
 

@@ -30,6 +30,8 @@ inline constexpr std::array kCommandLineOptions = {
                         .operandName = "N",
                         .choices = "mono|8|16|256|24bit",
                         .description = "the colours the terminal shows (default: from terminfo)"},
+    console::OptionSpec{.longName = "no-mouse",
+                        .description = "leave the mouse to the terminal's own selection"},
 };
 
 inline constexpr std::string_view kProgramSummary =

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -333,6 +334,132 @@ TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
       testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
       "");
   EXPECT_EQ(savedConfig(), std::nullopt);
+}
+
+// xterm's terminfo: keypad transmit on and off; the mouse's SGR reports on and off.
+constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// Whether the last switch of a mode in bytes turned it on.
+bool lastSwitchIsOn(const std::string& bytes, std::string_view on, std::string_view off) {
+  const std::size_t lastOn = bytes.rfind(on);
+  const std::size_t lastOff = bytes.rfind(off);
+  return lastOn != std::string::npos && (lastOff == std::string::npos || lastOff < lastOn);
+}
+
+bool modesOn(const TerminalSession& session) {
+  const std::string bytes = session.received();
+  return lastSwitchIsOn(bytes, kKeypadOn, kKeypadOff) && lastSwitchIsOn(bytes, kMouseOn, kMouseOff);
+}
+
+// Both switched on, and off again after the last time they were on.
+void expectModesEnded(const TerminalSession& session) {
+  const std::string bytes = session.received();
+  EXPECT_NE(bytes.find(kKeypadOn), std::string::npos);
+  EXPECT_NE(bytes.find(kMouseOn), std::string::npos);
+  EXPECT_GT(bytes.rfind(kKeypadOff), bytes.rfind(kKeypadOn));
+  EXPECT_GT(bytes.rfind(kMouseOff), bytes.rfind(kMouseOn));
+}
+
+struct Ending {
+  const char* name;
+  std::string_view keys;
+  int signal;
+  int status;
+};
+
+TEST_F(PaysetupTerminals, KeypadTransmitAndMouseReportsBracketTheSessionOnEveryEnding) {
+  const std::array<Ending, 4> endings = {{
+      {"Esc", kEsc, 0, 0},
+      {"a save", "\x1b[A\r", 0, 0},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+  }};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TerminalSession session(paysetup({}));
+    answerOk(session);
+    ASSERT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+    EXPECT_LT(session.received().find(kKeypadOn), session.received().find("\x1b[2J"))
+        << "keypad transmit before the first frame";
+    if (ending.signal != 0) {
+      session.sendSignal(ending.signal);
+    } else {
+      session.type(ending.keys);
+    }
+    EXPECT_EQ(session.waitForExit(), ending.status);
+    expectModesEnded(session);
+    expectTerminalRestored(session);
+  }
+}
+
+TEST_F(PaysetupTerminals, AStopSwitchesTheModesOffAndAContinueOnAgain) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+  session.sendSignal(SIGTSTP);
+  ASSERT_TRUE(session.waitUntil([&] { return session.stopped(); }));
+  expectModesEnded(session);
+  session.sendSignal(SIGCONT);
+  EXPECT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectModesEnded(session);
+}
+
+TEST_F(PaysetupTerminals, ClicksAndTheWheelWorkTheMenuAndNoMouseLeavesTheMouseAlone) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+  session.type("\x1b[<0;10;5M\x1b[<0;10;5m");  // item 2's label
+  EXPECT_TRUE(session.waitUntil([&] { return labelsReadable(session, 2); }));
+  session.type("\x1b[<65;10;5M");
+  EXPECT_TRUE(session.waitUntil([&] { return labelsReadable(session, 3); }));
+  session.type("\x1b[<0;10;6M");  // item 3 again: Enter
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.cell(itemRow(3), kMarkerColumn).glyph == U'>'; }));
+  session.type(std::string(kEnter) + std::string(kEsc));
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.bellCount(), 0);
+
+  TerminalSession declined(paysetup({}, {"--no-mouse"}));
+  answerOk(declined);
+  ASSERT_TRUE(declined.waitUntil([&] { return labelsReadable(declined, 0); }));
+  declined.type(kEsc);
+  EXPECT_EQ(declined.waitForExit(), 0);
+  EXPECT_EQ(declined.received().find("\x1b[?1000"), std::string::npos);
+  EXPECT_NE(declined.received().find(kKeypadOn), std::string::npos);
+}
+
+TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
+  // The option dialogue's first answer: "ab", Home (ESC [ H), Insert (ESC [ L) and
+  // "x", End (ESC [ F), Left (ESC [ D) and Delete, which this keyboard sends as DEL.
+  TerminalSession session(paysetup({{"TERM", "putty-sco"}}));
+  answerOk(session);
+  session.type("\x1b[A\x1b[A\r");  // item 15
+  ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
+      << session.screenText();
+  session.type("ab\x1b[H\x1b[Lx\x1b[F\x1b[D\x7f\r");
+  session.type("\r\r\r\r\r");  // the other answers, and Yes
+  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
+      << session.screenText();
+  session.type("\x1b[B\r");  // item 16 saves
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(session.bellCount(), 0);
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> split;
+    const std::string saved = savedConfig().value_or("");
+    for (std::size_t at = 0; at < saved.size();) {
+      const std::size_t end = std::min(saved.find("\r\n", at), saved.size());
+      split.push_back(saved.substr(at, end - at));
+      at = end + 2;
+    }
+    return split;
+  }();
+  ASSERT_GT(lines.size(), 16U);
+  EXPECT_EQ(lines[16], "xa") << "the option's key";
 }
 
 }  // namespace

@@ -197,4 +197,54 @@ TEST(ScreenPresenter, BellsAndTheLastBytes) {
   EXPECT_EQ(sink.lastBytes(), Renderer{RenderOptions{}}.leave());
 }
 
+constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+console::TerminalModeSwitches keypadAndMouse() {
+  return {.keypad = {.on = std::string(kKeypadOn), .off = std::string(kKeypadOff)},
+          .mouse = console::sgrMouseReports()};
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+TEST(ScreenPresenterModes, KeypadAndMouseHoldWhileTheProgramDrawsAndEndOnLeavingAndStopping) {
+  RecordingScreen sink(kFull);
+  ScreenPresenter presenter(RenderOptions{}, sink, keypadAndMouse());
+  presenter.present(screenWith("a"), false);
+  EXPECT_TRUE(startsWith(sink.takeSent(), kKeypadOn)) << "before the first frame";
+  presenter.setMouseReporting(console::MouseReporting::kOn);
+  presenter.present(screenWith("b"), false);
+  EXPECT_TRUE(startsWith(sink.takeSent(), kMouseOn));
+  presenter.present(screenWith("c"), false);
+  EXPECT_EQ(sink.takeSent().find("\x1b[?1"), std::string::npos) << "each switch once";
+
+  presenter.suspend();
+  EXPECT_TRUE(startsWith(sink.lastBytes(), std::string(kMouseOff) + std::string(kKeypadOff)));
+  presenter.repaint();
+  EXPECT_TRUE(startsWith(sink.takeSent(), std::string(kKeypadOn) + std::string(kMouseOn)))
+      << "again after the stop";
+
+  presenter.setMouseReporting(console::MouseReporting::kOff);
+  presenter.present(screenWith("d"), false);
+  EXPECT_TRUE(startsWith(sink.takeSent(), kMouseOff)) << "before the failure report";
+  presenter.leave();
+  EXPECT_NE(sink.lastBytes().rfind(std::string(kKeypadOff) + "\x1b[0m"), std::string::npos);
+  EXPECT_EQ(std::count(sink.lastBytes().begin(), sink.lastBytes().end(), '>'), 2)
+      << "keypad off at the stop and at the end, nothing more";
+}
+
+TEST(ScreenPresenterModes, AnEmptySwitchIsAModeTheTerminalNeverGets) {
+  RecordingScreen sink(kFull);
+  ScreenPresenter presenter(RenderOptions{}, sink, {});
+  presenter.setMouseReporting(console::MouseReporting::kOn);
+  presenter.present(screenWith("a"), false);
+  EXPECT_EQ(sink.takeSent().find("\x1b[?1"), std::string::npos);
+  presenter.leave();
+  EXPECT_EQ(sink.lastBytes().find("\x1b[?1"), std::string::npos);
+}
+
 }  // namespace

@@ -83,6 +83,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     return timeOfDay(local);
   }
   [[nodiscard]] bool interactive() const override { return interactive_; }
+  void setMouseReporting(MouseReporting reporting) override {
+    presenter_.setMouseReporting(reporting);
+  }
 
   [[nodiscard]] int signalFd() const override { return signals_.fd(); }
   void actOnSignals() override { handleSignals(); }
@@ -100,10 +103,10 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
-  HostDevice(RenderOptions options, Keyboard keyboard)
+  HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        presenter_(options, screen_) {
+        presenter_(options, screen_, std::move(modes)) {
     if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
@@ -192,9 +195,12 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
-  TerminalDevice(KeyDecoder::Charset charset, RenderOptions options,
+  // The terminal's modes only where it shows the screen too.
+  TerminalDevice(const TerminalProfile& profile, RenderOptions options,
                  std::chrono::milliseconds escapeDelay)
-      : HostDevice(options, Keyboard::kRaw), input_(charset, escapeDelay) {}
+      : HostDevice(options, Keyboard::kRaw,
+                   isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
+        input_(profile.charset, escapeDelay, profile.keys) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     pollInput(0, keys);
@@ -277,7 +283,7 @@ class TerminalDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
-      : HostDevice(options, Keyboard::kAsItIs), script_(charset, programName) {}
+      : HostDevice(options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -354,13 +360,12 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                              " cannot place the cursor; a full-screen terminal is needed"};
   }
   const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
-  const KeyDecoder::Charset charset = profile.charset;
   const RenderOptions options = renderOptionsOf(profile);
   if (isatty(kInput) == 1) {
-    return std::make_unique<TerminalDevice>(charset, options,
+    return std::make_unique<TerminalDevice>(profile, options,
                                             escapeDelayFrom(environmentValue("ESCDELAY")));
   }
-  return std::make_unique<StreamDevice>(charset, options, programName);
+  return std::make_unique<StreamDevice>(profile.charset, options, programName);
 }
 
 }  // namespace console
