@@ -55,6 +55,8 @@ class ScreenPresenter {
   // than the screen.
   void present(const Screen& screen, bool showCursor);
   void ringBells(int count);
+  // Before anything is drawn: the terminal turned out to want other bytes.
+  void useRenderOptions(RenderOptions options) { renderer_ = Renderer(options); }
   // Takes effect with the next frame.
   void setMouseReporting(MouseReporting reporting) { modes_.setMouseReporting(reporting); }
   // Before the program stops: the terminal as the shell expects it.

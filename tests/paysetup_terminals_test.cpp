@@ -462,4 +462,72 @@ TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
   EXPECT_EQ(lines[16], "xa") << "the option's key";
 }
 
+constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n";
+constexpr std::string_view kEraseProbe = "\r\x1b[K";
+
+TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  const std::string bytes = session.received();
+  EXPECT_EQ(bytes.find(kProbe), 0U) << "asked before anything else";
+  EXPECT_LT(bytes.find(kEraseProbe), bytes.find("\x1b[2J")) << "erased before the first frame";
+  EXPECT_NE(bytes.find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 box lines";
+  EXPECT_EQ(session.bellCount(), 0) << "the answer was no key";
+}
+
+TEST_F(PaysetupTerminals, AOneBytePerCellTerminalBehindAUtf8LocaleGetsCodePage437BothWays) {
+  TerminalSession::Options options = paysetup({});
+  options.encoding = testing_support::TerminalEncoding::kOneBytePerCell;
+  TerminalSession session(options);
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.received().find("Type 'OK'") != std::string::npos; }));
+  session.type("OK\r");
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos;
+  })) << "the label box's top in code page 437 bytes";
+  session.type(std::string(kDown) + std::string(kEnter));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
+  })) << session.screenText();
+  session.type("Jos\x82\r");  // é as code page 437
+  std::string toExit;
+  for (int item = 1; item < kItemCount; ++item) {
+    toExit += kDown;
+  }
+  session.type(toExit + std::string(kEnter));
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.received().find("\xE2\x94"), std::string::npos) << "no UTF-8 box lines";
+  EXPECT_EQ(session.bellCount(), 0);
+  const std::string saved = savedConfig().value_or("");
+  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Jos\x82");
+}
+
+TEST_F(PaysetupTerminals, ATerminalThatNeverAnswersKeepsTheLocaleAndWhatWasTypedMeanwhile) {
+  TerminalSession::Options options = paysetup({});
+  options.answersQueries = false;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.waitUntil([&] { return session.received().find(kProbe) == 0; }));
+  session.type("OK\r");  // while the program still waits for the answer
+  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }))
+      << session.screenText();
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_NE(session.received().find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 stands";
+}
+
+TEST_F(PaysetupTerminals, NoProbeWithACharsetOptionAtTheLinuxConsoleOrOutsideUtf8) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] : std::vector<Run>{
+           {{}, {"--charset=utf8"}}, {{{"TERM", "linux"}}, {}}, {{{"LANG", "C"}}, {}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    answerOk(session);
+    session.type(kEsc);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(session.received().find("\x1b[6n"), std::string::npos);
+  }
+}
+
 }  // namespace

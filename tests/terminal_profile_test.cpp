@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "console/charset_probe.h"
+
 namespace {
 
 using console::Charset;
@@ -244,6 +246,31 @@ TEST(TerminalProfile, OptionValues) {
   EXPECT_EQ(console::parseColorMode("256"), ColorMode::k256);
   EXPECT_EQ(console::parseColorMode("24bit"), ColorMode::k24Bit);
   EXPECT_EQ(console::parseColorMode("truecolor"), std::nullopt);
+}
+
+TEST(CharsetProbe, AskedOnlyBehindAUtf8LocaleWithoutTheOptionAndNotAtTheLinuxConsole) {
+  const TerminalSettings xterm{"xterm-256color", kUnset, false, entry(256)};
+  const TerminalSettings linux{"linux", kUnset, false, entry(8)};
+  EXPECT_TRUE(console::wantsCharsetProbe({}, Charset::kUtf8, xterm));
+  EXPECT_TRUE(console::wantsCharsetProbe({}, Charset::kUtf8, TerminalSettings{}));
+  EXPECT_FALSE(console::wantsCharsetProbe(console::TerminalRequests{Charset::kUtf8, kUnset},
+                                          Charset::kUtf8, xterm));
+  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kLatin1, xterm));
+  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kAscii, xterm));
+  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kUtf8, linux));
+}
+
+TEST(CharsetProbe, TheAnswerIsTakenOutOfTheTypedBytesAndTellsTheCharset) {
+  const console::ProbeReading mixed = console::readProbeAnswer("ab\x1b[12;3Rc");
+  EXPECT_EQ(mixed.column, 3);
+  EXPECT_EQ(mixed.input, "abc");
+  const console::ProbeReading cut = console::readProbeAnswer("x\x1b[12;");
+  EXPECT_EQ(cut.column, std::nullopt);
+  EXPECT_EQ(cut.input, "x\x1b[12;");
+  EXPECT_EQ(console::charsetOfProbeAnswer(2), Charset::kUtf8);
+  EXPECT_EQ(console::charsetOfProbeAnswer(3), Charset::kCp437);
+  EXPECT_EQ(console::charsetOfProbeAnswer(1), std::nullopt);
+  EXPECT_EQ(console::charsetOfProbeAnswer(5), std::nullopt);
 }
 
 }  // namespace

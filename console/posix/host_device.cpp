@@ -18,11 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "console/charset_probe.h"
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/key_script.h"
 #include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
+#include "console/posix/probe_terminal.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
@@ -147,6 +149,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
+  void useRenderOptions(RenderOptions options) { presenter_.useRenderOptions(options); }
 
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
     presenter_.dropKeysBehindNotice(keys, first);
@@ -195,19 +198,28 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
+  // Whether the terminal is asked which charset it shows (console/charset_probe.h).
+  enum class CharsetProbe { kAsk, kTrustTheLocale };
+
   // The terminal's modes only where it shows the screen too.
   TerminalDevice(const TerminalProfile& profile, RenderOptions options,
-                 std::chrono::milliseconds escapeDelay)
+                 std::chrono::milliseconds escapeDelay, CharsetProbe probe)
       : HostDevice(options, Keyboard::kRaw,
                    isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
-        input_(profile.charset, escapeDelay, profile.keys) {}
+        input_(profile.charset, escapeDelay, profile.keys) {
+    if (probe == CharsetProbe::kAsk) {
+      askCharset(profile, options, escapeDelay);
+    }
+  }
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
+    feedTypedDuringProbe(keys);
     pollInput(0, keys);
     expireIfDue(keys);
   }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    feedTypedDuringProbe(keys);
     const std::size_t before = keys.size();
     for (;;) {
       expireIfDue(keys);
@@ -224,6 +236,31 @@ class TerminalDevice final : public HostDevice {
   }
 
  private:
+  // A terminal of one byte per cell gets code page 437 both ways.
+  void askCharset(const TerminalProfile& profile, RenderOptions options,
+                  std::chrono::milliseconds escapeDelay) {
+    ProbeOutcome outcome = probeTerminalCharset(kInput, kOutput, signalFd());
+    if (outcome.charset && *outcome.charset != profile.charset) {
+      options.charset = *outcome.charset;
+      useRenderOptions(options);
+      input_ = TerminalInput(*outcome.charset, escapeDelay, profile.keys);
+    }
+    typedDuringProbe_ = std::move(outcome.typed);
+  }
+
+  void feedTypedDuringProbe(std::deque<Key>& keys) {
+    if (!typedDuringProbe_.empty()) {
+      feedBytes(std::exchange(typedDuringProbe_, {}), keys);
+    }
+  }
+
+  void feedBytes(std::string_view bytes, std::deque<Key>& keys) {
+    const std::size_t first = keys.size();
+    input_.feed(bytes, SteadyClock::now(), keys);
+    ringBells(input_.takeRejectedCount());
+    dropKeysBehindNotice(keys, first);
+  }
+
   // Until the deadline or the end of the escape delay, whichever comes first.
   [[nodiscard]] int timeout(std::optional<Clock::time_point> deadline) const {
     int wait = deadline ? millisecondsUntil(*deadline) : -1;
@@ -255,11 +292,7 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
-      const std::size_t first = keys.size();
-      input_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)),
-                  SteadyClock::now(), keys);
-      ringBells(input_.takeRejectedCount());
-      dropKeysBehindNotice(keys, first);
+      feedBytes(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
       return;
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN) &&
@@ -277,6 +310,7 @@ class TerminalDevice final : public HostDevice {
   }
 
   TerminalInput input_;
+  std::string typedDuringProbe_;
 };
 
 // Keys from a file or pipe, as a script.
@@ -362,8 +396,11 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
   const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
   const RenderOptions options = renderOptionsOf(profile);
   if (isatty(kInput) == 1) {
-    return std::make_unique<TerminalDevice>(profile, options,
-                                            escapeDelayFrom(environmentValue("ESCDELAY")));
+    const bool probe =
+        isatty(kOutput) == 1 && wantsCharsetProbe(requests, profile.charset, terminal);
+    return std::make_unique<TerminalDevice>(
+        profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
+        probe ? TerminalDevice::CharsetProbe::kAsk : TerminalDevice::CharsetProbe::kTrustTheLocale);
   }
   return std::make_unique<StreamDevice>(profile.charset, options, programName);
 }

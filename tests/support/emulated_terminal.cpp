@@ -87,9 +87,9 @@ std::string describe(const VTermColor& colour) {
   return hex.data();
 }
 
-EmulatedTerminal::EmulatedTerminal(int rows, int columns)
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, TerminalEncoding encoding)
     : vterm_(vterm_new(rows, columns), &vterm_free) {
-  vterm_set_utf8(vterm_.get(), 1);
+  vterm_set_utf8(vterm_.get(), encoding == TerminalEncoding::kUtf8 ? 1 : 0);
   vterm_output_set_callback(vterm_.get(), &EmulatedTerminal::onOutput, this);
   screen_ = vterm_obtain_screen(vterm_.get());
   callbacks_.bell = &EmulatedTerminal::onBell;

@@ -378,11 +378,14 @@ class TerminalSession::Impl {
   std::string pendingEvents_;
 };
 
-TerminalSession::Impl::Impl(const Options& options) : terminal_(options.rows, options.columns) {
+TerminalSession::Impl::Impl(const Options& options)
+    : terminal_(options.rows, options.columns, options.encoding) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }
-  terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
+  if (options.answersQueries) {
+    terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
+  }
   openTerminal(options);
   try {
     startProcesses(options);

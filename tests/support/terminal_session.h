@@ -75,6 +75,9 @@ class TerminalSession {
     std::optional<std::filesystem::path> standardInputFile;
     // Standard error to a pipe, read by standardError(), instead of the terminal.
     bool captureStandardError = false;
+    TerminalEncoding encoding = TerminalEncoding::kUtf8;
+    // A terminal that never answers a question (the cursor's place, its attributes).
+    bool answersQueries = true;
   };
 
   // Starts the program; throws std::system_error when it cannot be started (a bad
