@@ -14,13 +14,14 @@
 #include "console/terminal_profile.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
+#include "editor/config_record.h"
 #include "editor/start_up.h"
 
 namespace {
 
 constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .version = PAYSETUP_VERSION,
-                                             .synopsis = "[OPTION]",
+                                             .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
@@ -33,8 +34,6 @@ console::TerminalRequests terminalRequests(const console::ParsedCommandLine& opt
   };
 }
 
-constexpr std::string_view kConfigFile = "credit.cnf";
-
 int runOnTerminal(const console::TerminalRequests& requests,
                   const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
   console::letOversizedWritesFail();
@@ -46,7 +45,8 @@ int runOnTerminal(const console::TerminalRequests& requests,
     ending = early;
   } catch (const std::exception& failure) {
     // The terminal could not be set up; nothing was shown or written.
-    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
+    ending = console::ProgramExit{console::kFailureExitStatus,
+                                  std::string("paysetup: ") + failure.what()};
   }
   if (!ending.message.empty()) {
     std::cerr << ending.message << '\n';
@@ -58,7 +58,7 @@ int runOnTerminal(const console::TerminalRequests& requests,
 // the program with its problems printed and nothing drawn.
 int editExistingFile(const console::TerminalRequests& requests) {
   const std::optional<editor::ConfigRecord> loaded =
-      editor::loadConfigForEditing(kConfigFile, std::cout);
+      editor::loadConfigForEditing(editor::kConfigFileName, std::cout);
   if (!loaded) {
     return 1;
   }
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
                                 kPaysetup.name);
   }
   if (options.has("check")) {
-    return editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)),
-                               std::cout);
+    return editor::checkConfig(
+        options.value("check").value_or(std::string(editor::kConfigFileName)), std::cout);
   }
   if (options.has("edit")) {
     return editExistingFile(requests);
