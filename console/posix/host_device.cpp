@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/byte_frame_writer.h"
 #include "console/charset_probe.h"
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
@@ -65,9 +66,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   HostDevice& operator=(const HostDevice&) = delete;
   ~HostDevice() override { presenter_.leave(); }
 
-  void present(const Screen& screen, bool showCursor) override {
+  void present(const Screen& screen, Cursor cursor) override {
     handleSignals();
-    presenter_.present(screen, showCursor);
+    presenter_.present(screen, cursor);
   }
 
   void ringBell() override {
@@ -90,7 +91,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
   [[nodiscard]] bool interactive() const override { return interactive_; }
   void setMouseReporting(MouseReporting reporting) override {
-    presenter_.setMouseReporting(reporting);
+    frames_.setMouseReporting(reporting);
   }
 
   [[nodiscard]] int signalFd() const override { return signals_.fd(); }
@@ -112,7 +113,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        presenter_(options, screen_, std::move(modes)) {
+        frames_(options, screen_, std::move(modes)),
+        presenter_(frames_) {
     if (keyboard == Keyboard::kRaw) {
       mode_.emplace(kInput);
     }
@@ -153,7 +155,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
-  void useRenderOptions(RenderOptions options) { presenter_.useRenderOptions(options); }
+  void useRenderOptions(RenderOptions options) { frames_.useRenderOptions(options); }
 
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
     presenter_.dropKeysBehindNotice(keys, first);
@@ -195,7 +197,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   bool ending_ = false;
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
-  HostScreen screen_;
+  StandardOutputSink screen_;
+  ByteFrameWriter frames_;
   ScreenPresenter presenter_;
 };
 

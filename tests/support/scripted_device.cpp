@@ -20,9 +20,9 @@ ScriptedDevice& ScriptedDevice::typeAhead(std::vector<console::Key> keys) {
   return *this;
 }
 
-void ScriptedDevice::present(const console::Screen& screen, bool showCursor) {
+void ScriptedDevice::present(const console::Screen& screen, console::Cursor cursor) {
   presented_ = screen;
-  cursorShown_ = showCursor;
+  cursorShown_ = cursor == console::Cursor::kShown;
 }
 
 void ScriptedDevice::ringBell() {

@@ -55,7 +55,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   ScriptedDevice& typeAhead(std::vector<console::Key> keys);
   void setInteractive(bool interactive) { interactive_ = interactive; }
 
-  void present(const console::Screen& screen, bool showCursor) override;
+  void present(const console::Screen& screen, console::Cursor cursor) override;
   void ringBell() override;
   void takeArrivedKeys(std::deque<console::Key>& keys) override;
   void waitForKeys(std::deque<console::Key>& keys,
