@@ -182,9 +182,10 @@ static_assert(windows::input_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
 // every ending.
 class ConsoleInputDevice final : public HostDevice {
  public:
-  explicit ConsoleInputDevice(RenderOptions bytes)
+  ConsoleInputDevice(RenderOptions bytes, MouseUse mouse)
       : HostDevice(ConsoleEvents::Interrupt::kKey,
                    isConsoleOutput() ? Operator::kPresent : Operator::kAbsent, bytes),
+        mouse_(mouse),
         modeCalls_(input()),
         mode_(modeCalls_, windows::runningInputMode) {}
 
@@ -193,10 +194,11 @@ class ConsoleInputDevice final : public HostDevice {
     readEvents(keys);
   }
 
-  // Mouse events only while the program asks for them; QuickEdit is off either way.
+  // Mouse events only while the program asks for them and the operator did not
+  // decline them (--no-mouse); QuickEdit is off either way.
   void setMouseReporting(MouseReporting reporting) override {
-    mode_.choose(reporting == MouseReporting::kOn ? windows::runningMouseInputMode
-                                                  : windows::runningInputMode);
+    const bool on = reporting == MouseReporting::kOn && mouse_ == MouseUse::kReports;
+    mode_.choose(on ? windows::runningMouseInputMode : windows::runningInputMode);
   }
 
   // Sleeps in the wait on the input handle until an event, the deadline or the next
@@ -284,6 +286,7 @@ class ConsoleInputDevice final : public HostDevice {
     dropKeysBehindNotice(keys, first);
   }
 
+  MouseUse mouse_;
   InputModeCalls modeCalls_;
   windows::HeldInputMode mode_;
 };
@@ -335,7 +338,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
   bytes.charset = requests.charset.value_or(Charset::kUtf8);
   bytes.colors = requests.colors.value_or(ColorMode::k16);
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
-    return std::make_unique<ConsoleInputDevice>(bytes);
+    return std::make_unique<ConsoleInputDevice>(bytes, requests.mouse);
   }
   return std::make_unique<StreamDevice>(bytes, programName);
 }
