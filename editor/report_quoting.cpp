@@ -13,9 +13,26 @@ bool isControl(unsigned char byte) {
   return byte < ' ' || byte == kDelete;
 }
 
+constexpr char32_t kLastLatin1 = 0xFF;
+
 // Whatever comes out as \x..: the bytes a backslash before them must be told from.
 bool showsAsHex(unsigned char byte, console::Charset charset) {
-  return isControl(byte) || (charset == console::Charset::kAscii && byte >= kFirstHighByte);
+  if (isControl(byte)) {
+    return true;
+  }
+  if (byte < kFirstHighByte) {
+    return false;
+  }
+  switch (charset) {
+    case console::Charset::kUtf8:
+    case console::Charset::kCp437:
+      return false;
+    case console::Charset::kLatin1:
+      return console::cp437ToUnicode(byte) > kLastLatin1;
+    case console::Charset::kAscii:
+      break;
+  }
+  return true;
 }
 
 void appendHex(std::string& out, unsigned char byte) {
@@ -23,6 +40,18 @@ void appendHex(std::string& out, unsigned char byte) {
   out += "\\x";
   out += kDigits[byte >> 4];
   out += kDigits[byte & 0x0F];
+}
+
+// A byte that is not shown in hexadecimal, as the report's character set has its glyph
+// (Latin-1 only for the glyphs it has; the others are shown in hexadecimal).
+void appendGlyph(std::string& out, unsigned char byte, console::Charset charset) {
+  if (byte < kFirstHighByte || charset == console::Charset::kCp437) {
+    out += static_cast<char>(byte);
+  } else if (charset == console::Charset::kUtf8) {
+    console::appendUtf8(out, console::cp437ToUnicode(byte));
+  } else {
+    out += static_cast<char>(console::cp437ToUnicode(byte));
+  }
 }
 
 // The escaping of every shown text; bytes beyond ASCII count as shown in hexadecimal so
@@ -58,10 +87,8 @@ std::string reportText(std::string_view cp437, console::Charset charset) {
     const auto byte = static_cast<unsigned char>(c);
     if (showsAsHex(byte, charset)) {
       appendHex(out, byte);
-    } else if (charset == console::Charset::kUtf8 && byte >= kFirstHighByte) {
-      console::appendUtf8(out, console::cp437ToUnicode(byte));
     } else {
-      out += c;
+      appendGlyph(out, byte, charset);
     }
   }
   return out;

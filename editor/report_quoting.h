@@ -20,7 +20,8 @@ namespace editor {
 [[nodiscard]] std::string quotedValue(std::string_view value);
 
 // A report's text, in code page 437 as the file has it, for a terminal of charset: as
-// UTF-8, as it is, or with each byte beyond ASCII as \xHH.
+// UTF-8, as it is, in Latin-1 where it has the character, and otherwise (and in ASCII)
+// with each byte beyond ASCII as \xHH.
 [[nodiscard]] std::string reportText(std::string_view cp437, console::Charset charset);
 
 // A file's name as given (in the system's own encoding), control bytes shown.

@@ -211,6 +211,7 @@ TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
       {"caf\x82", console::Charset::kUtf8, "\"caf\xc3\xa9\""},
       {"caf\x82", console::Charset::kCp437, "\"caf\x82\""},
       {"caf\x82", console::Charset::kAscii, "\"caf\\x82\""},
+      {"caf\x82 \xB0", console::Charset::kLatin1, "\"caf\xe9 \\xb0\""},
       {"C:\\\x82", console::Charset::kAscii, "\"C:\\\\\\x82\""},
   };
   for (const Case& c : cases) {

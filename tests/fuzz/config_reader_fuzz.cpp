@@ -42,8 +42,8 @@ std::string written(const editor::ConfigRecord& record) {
 
 // Each problem one line that starts with the file's name and acts on no terminal.
 void checkReport(const std::vector<editor::ConfigProblem>& problems) {
-  for (const console::Charset charset :
-       {console::Charset::kUtf8, console::Charset::kCp437, console::Charset::kAscii}) {
+  for (const console::Charset charset : {console::Charset::kUtf8, console::Charset::kCp437,
+                                         console::Charset::kLatin1, console::Charset::kAscii}) {
     const std::string report = editor::formatProblems("credit.cnf", problems, charset);
     if (std::count(report.begin(), report.end(), '\n') !=
         static_cast<std::ptrdiff_t>(problems.size())) {
@@ -54,6 +54,14 @@ void checkReport(const std::vector<editor::ConfigProblem>& problems) {
           return (byte < ' ' && c != '\n') || byte == 0x7F;
         })) {
       broken("a control byte in the report");
+    }
+    // Latin-1's C1 controls (0x80-0x9F, CSI among them) are controls too.
+    if (charset == console::Charset::kLatin1 &&
+        std::any_of(report.begin(), report.end(), [](char c) {
+          const auto byte = static_cast<unsigned char>(c);
+          return byte >= 0x80 && byte < 0xA0;
+        })) {
+      broken("a C1 control byte in a Latin-1 report");
     }
     if (charset == console::Charset::kAscii &&
         std::any_of(report.begin(), report.end(),
