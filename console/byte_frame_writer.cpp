@@ -1,15 +1,19 @@
 #include "console/byte_frame_writer.h"
 
 #include <string>
+#include <utility>
 
 namespace console {
 
-ByteFrameWriter::ByteFrameWriter(RenderOptions options, ScreenSink& sink)
-    : sink_(sink), renderer_(options) {}
+ByteFrameWriter::ByteFrameWriter(RenderOptions options, ScreenSink& sink,
+                                 TerminalModeSwitches modes)
+    : sink_(sink), renderer_(options), modes_(std::move(modes)) {}
 
+// A mode that changed goes out even when no cell did (reporting off before the
+// failure report).
 bool ByteFrameWriter::writeFrame(const Screen& screen, Cursor cursor) {
   const std::string bytes = renderer_.frame(screen, cursor == Cursor::kShown);
-  send(bytes);
+  send(modes_.update() + bytes);
   return !bytes.empty();
 }
 
@@ -27,7 +31,7 @@ void ByteFrameWriter::forget() {
 }
 
 void ByteFrameWriter::writeLeave() noexcept {
-  sink_.writeLast(renderer_.leave());
+  sink_.writeLast(modes_.leave() + renderer_.leave());
 }
 
 // A signal acted on while the bytes went may have repainted everything, which makes

@@ -8,6 +8,7 @@
 
 #include "console/frame_writer.h"
 #include "console/renderer.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -26,16 +27,21 @@ class ScreenSink {
   // all have gone only after acting on signals that came while the screen took nothing
   // (the host's own handling, which may end the program or repaint through the
   // presenter), so that the writer can drop a frame a repaint made moot. A screen that
-  // is gone ends the program (ProgramExit; see console_device.h for the status).
+  // is gone ends the program (ProgramExit; see console_device.h for the status). After
+  // an ending signal, what the screen does not take within a short while is dropped and
+  // counted as gone.
   virtual std::size_t write(std::string_view bytes) = 0;
   // The last bytes the program sends: nothing but an ending signal interrupts them, and
-  // a screen that is gone is no reason to fail.
+  // a screen that is gone is no reason to fail. After an ending signal they get only a
+  // short while.
   virtual void writeLast(std::string_view bytes) noexcept = 0;
 };
 
+// The terminal's modes (console/terminal_modes.h) are switched on with the frames and
+// off with the last bytes before a stop and at the end.
 class ByteFrameWriter final : public FrameWriter {
  public:
-  ByteFrameWriter(RenderOptions options, ScreenSink& sink);
+  ByteFrameWriter(RenderOptions options, ScreenSink& sink, TerminalModeSwitches modes = {});
 
   [[nodiscard]] std::optional<ScreenSize> size() const override { return sink_.size(); }
   bool writeFrame(const Screen& screen, Cursor cursor) override;
@@ -44,12 +50,18 @@ class ByteFrameWriter final : public FrameWriter {
   void forget() override;
   void writeLeave() noexcept override;
 
+  // Before anything is written: the terminal turned out to want other bytes.
+  void useRenderOptions(RenderOptions options) { renderer_ = Renderer(options); }
+  // Takes effect with the next frame.
+  void setMouseReporting(MouseReporting reporting) { modes_.setMouseReporting(reporting); }
+
  private:
   // The whole of bytes, unless the screen was forgotten while they went.
   void send(std::string_view bytes);
 
   ScreenSink& sink_;
   Renderer renderer_;
+  TerminalModes modes_;
   // Counts what forgets the screen, so that bytes cut short by a repaint are not sent
   // further.
   unsigned forgotten_ = 0;

@@ -7,14 +7,11 @@ namespace console {
 
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr milliseconds kHalfSecond{500};
-
-// The second the clock shows at time t: t rounded to the nearest second.
+// The second the clock shows at time t: the one that has begun, as a wall clock shows it.
 Clock::time_point shownSecond(Clock::time_point t) {
-  return std::chrono::floor<seconds>(t + kHalfSecond);
+  return std::chrono::floor<seconds>(t);
 }
 
 std::string twoDigits(int value) {
@@ -43,6 +40,16 @@ void Console::printText(std::string_view text, LineEnd end) {
   }
 }
 
+void Console::printGlyphs(std::string_view text, LineEnd end) {
+  screen_.startText(text.size());
+  for (const char c : text) {
+    screen_.putGlyph(static_cast<unsigned char>(c));
+  }
+  if (end == LineEnd::kYes) {
+    screen_.lineEnd();
+  }
+}
+
 void Console::printInteger(int value, LineEnd end) {
   const std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
   printText((value < 0 ? "-" : " ") + digits + " ", end);
@@ -62,6 +69,15 @@ Key Console::takeKey() {
 }
 
 std::optional<Key> Console::readKeyNow() {
+  while (keyWaiting()) {
+    if (const Key key = takeKey(); !key.isMouse()) {
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> Console::readInputNow() {
   if (!keyWaiting()) {
     return std::nullopt;
   }
@@ -69,11 +85,15 @@ std::optional<Key> Console::readKeyNow() {
 }
 
 Key Console::nextKey(Cursor cursor) {
-  while (!keyWaiting()) {
-    present(cursor);
-    device_.waitForKeys(keys_, std::nullopt);
+  for (;;) {
+    while (!keyWaiting()) {
+      present(cursor);
+      device_.waitForKeys(keys_, std::nullopt);
+    }
+    if (const Key key = takeKey(); !key.isMouse()) {
+      return key;
+    }
   }
-  return takeKey();
 }
 
 unsigned char Console::waitChar() {
@@ -89,7 +109,7 @@ void Console::waitForKeyOrClockChange() {
     return;
   }
   present(Cursor::kHidden);
-  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1} - kHalfSecond;
+  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1};
   device_.waitForKeys(keys_, nextChange);
 }
 

@@ -25,12 +25,20 @@ class Console {
   void setForeground(int foreground) { screen_.setForeground(foreground); }
   void locate(int row, int column) { screen_.locate(row, column); }
   void printText(std::string_view text, LineEnd end);
+  // As printText, but every character as its glyph, control codes and the bell too: a
+  // stored value is shown, never acted on.
+  void printGlyphs(std::string_view text, LineEnd end);
   // Sign (space or "-"), digits, one space.
   void printInteger(int value, LineEnd end);
 
-  // The next key, or nothing when no key is waiting.
+  // The next key, or nothing when no key is waiting; mouse reports are passed over.
   std::optional<Key> readKeyNow();
-  // Waits for a key without echo: its character, or 0 for a key without one.
+  // The next key or mouse report, or nothing when none is waiting.
+  std::optional<Key> readInputNow();
+  // Mouse reports arrive among the keys while reporting is on.
+  void setMouseReporting(MouseReporting reporting) { device_.setMouseReporting(reporting); }
+  // Waits for a key without echo: its character, or 0 for a key without one. Waits
+  // pass over mouse reports.
   unsigned char waitChar();
   // Waits for the next key with the hardware cursor shown at the cursor.
   Key waitKeyWithCursor();
@@ -38,7 +46,7 @@ class Console {
   void waitForKeyOrClockChange();
 
   void beep();
-  // Local time as hh:mm:ss, 24-hour, rounded to the nearest second.
+  // Local time as hh:mm:ss, 24-hour: the second that has begun.
   [[nodiscard]] std::string clockText() const;
 
   // Sends the screen as it stands to the device, as every ending of a program does.

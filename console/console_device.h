@@ -7,7 +7,8 @@
 //   beforeFileReplaced may end the program by throwing ProgramExit, and only with
 //   these statuses:
 //     signalStatus(signal)       for an ending signal (SIGTERM, SIGHUP, SIGINT,
-//                                SIGQUIT) that has come; kSuccessStatus instead once
+//                                SIGQUIT, or any other whose default action ends
+//                                a process) that has come; kSuccessStatus instead once
 //                                fileReplaced has been called, as the save is done;
 //     kHangUpStatus (129)        when the terminal has gone: a hang-up, a read or
 //                                write error on the keyboard or screen;
@@ -21,8 +22,9 @@
 // - Every ending. Whatever ends the program (a return from main, ProgramExit, an
 //   exception), the device restores the terminal in its destructor: keyboard mode,
 //   colours and cursor as the shell expects them. Its destructor does not throw,
-//   even when the terminal is gone. A stop (SIGTSTP) restores the terminal first,
-//   and a continue repaints the whole screen.
+//   even when the terminal is gone, nor waits long on one that stopped reading: after
+//   an ending signal, what it does not take within a short while is dropped. A stop
+//   (SIGTSTP) restores the terminal first, and a continue repaints the whole screen.
 #pragma once
 
 #include <chrono>
@@ -37,6 +39,11 @@
 namespace console {
 
 using Clock = std::chrono::system_clock;
+
+// Whether the terminal is to report the mouse (a click, the wheel) while the program
+// runs. A device that has no mouse, or whose operator declined it (--no-mouse), never
+// reports one; every ending, a stop and the failure report switch reporting off.
+enum class MouseReporting { kOff, kOn };
 
 // It hears of the moment a save takes effect, so that an ending tells the truth about it.
 class ConsoleDevice : public ReplaceHooks {
@@ -56,6 +63,8 @@ class ConsoleDevice : public ReplaceHooks {
   [[nodiscard]] virtual std::chrono::seconds localTimeOfDay(Clock::time_point t) const = 0;
   // True when both keyboard and screen are a terminal the operator sits at.
   [[nodiscard]] virtual bool interactive() const = 0;
+  // Takes effect with the next present; a device without a mouse ignores it.
+  virtual void setMouseReporting(MouseReporting /*reporting*/) {}
 };
 
 }  // namespace console

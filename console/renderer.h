@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/mono_look.h"
 #include "console/output_modes.h"
 #include "console/screen.h"
 
@@ -55,6 +56,7 @@ class Renderer {
     std::uint8_t foreground;
     std::uint8_t background;
     bool reversed;  // an ASCII terminal's full block: a space in reverse video
+    MonoLook look;  // what a terminal without colours shows instead
     friend bool operator==(const Pen&, const Pen&) = default;
   };
   // The character set in force (G0) that a glyph's bytes need on an ASCII terminal
@@ -101,6 +103,8 @@ class Renderer {
   [[nodiscard]] bool penFits(const Cell& cell) const;
   [[nodiscard]] bool glyphSetFits(GlyphSet set) const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
+  // The cell's look without colours; the default look when colours are sent.
+  [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
   [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
   [[nodiscard]] std::string foregroundParameters(std::optional<Pen> from, Pen to) const;
   [[nodiscard]] std::string backgroundParameters(int color) const;

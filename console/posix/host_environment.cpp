@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "console/terminfo_keys.h"
+
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
 #include <curses.h>
 #include <term.h>
@@ -44,6 +46,11 @@ bool hasString(const char* name) {
   return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
 }
 
+// Empty when the entry has no such string.
+std::string stringOf(const char* name) {
+  return hasString(name) ? std::string(tigetstr(name)) : std::string();
+}
+
 // nullopt when TERM names no entry (or there is no terminfo database at all).
 std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   int error = 0;
@@ -57,6 +64,11 @@ std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   entry.cursorAddressing = hasString("cup");
   if (hasString("acsc")) {
     entry.alternateCharacters = tigetstr("acsc");
+  }
+  entry.keypadTransmit = stringOf("smkx");
+  entry.keypadLocal = stringOf("rmkx");
+  for (const TerminfoKeyName& name : kTerminfoKeyNames) {
+    addTerminfoKey(entry.keys, name.key, stringOf(std::string(name.capability).c_str()));
   }
   del_curterm(cur_term);
   return entry;
@@ -74,6 +86,8 @@ TerminalSettings readTerminalSettings() {
   settings.term = environmentVariable("TERM");
   settings.colorTerm = environmentVariable("COLORTERM");
   settings.insideTmux = environmentVariable("TMUX").has_value();
+  // The NO_COLOR convention: set and not empty.
+  settings.noColor = !environmentVariable("NO_COLOR").value_or("").empty();
   if (settings.term && !settings.term->empty()) {
     settings.terminfo = readTerminfoEntry(*settings.term);
   }

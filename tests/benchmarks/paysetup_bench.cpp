@@ -76,6 +76,7 @@ constexpr std::size_t colourChangeBytes(console::ColorMode colors) {
       return 10;
     case console::ColorMode::k24Bit:
       return 14;
+    case console::ColorMode::kMono:
     case console::ColorMode::k8:
     case console::ColorMode::k16:
       break;

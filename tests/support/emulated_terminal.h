@@ -1,4 +1,5 @@
-// A terminal emulator (libvterm) in UTF-8 mode, as the tests read a terminal: its
+// A terminal emulator (libvterm), in UTF-8 mode unless told otherwise, as the tests
+// read a terminal: its
 // cells, cursor, bells and scrolled rows, with the console's sixteen colours told apart
 // whether they arrived as ANSI colours or as the exact VGA palette.
 #pragma once
@@ -43,9 +44,13 @@ extern const std::array<ConsoleColour, 16> kConsoleColours;
 // "default", "ansi 4" or "#0000AA", for a test's failure message.
 [[nodiscard]] std::string describe(const VTermColor& colour);
 
+// UTF-8, or one byte per cell as a terminal set to code page 437 (or Latin-1) is.
+enum class TerminalEncoding { kUtf8, kOneBytePerCell };
+
 class EmulatedTerminal {
  public:
-  explicit EmulatedTerminal(int rows = console::kRows, int columns = console::kColumns);
+  explicit EmulatedTerminal(int rows = console::kRows, int columns = console::kColumns,
+                            TerminalEncoding encoding = TerminalEncoding::kUtf8);
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 

@@ -335,12 +335,14 @@ class TerminalSession::Impl {
   void resize(int rows, int columns);
   void sendSignal(int signal);
   void hangUp();
+  void stopOutput();
   void feedScreen(std::string_view bytes);
 
   [[nodiscard]] int rows() const;
   [[nodiscard]] int columns() const;
   [[nodiscard]] std::string rowText(int row) const;
   [[nodiscard]] CellView cell(int row, int column) const;
+  [[nodiscard]] bool reverseVideo(int row, int column) const;
   [[nodiscard]] CursorState cursor() const;
   [[nodiscard]] termios terminalSettings() const;
 
@@ -382,11 +384,14 @@ class TerminalSession::Impl {
   std::string pendingEvents_;
 };
 
-TerminalSession::Impl::Impl(const Options& options) : terminal_(options.rows, options.columns) {
+TerminalSession::Impl::Impl(const Options& options)
+    : terminal_(options.rows, options.columns, options.encoding) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }
-  terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
+  if (options.answersQueries) {
+    terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
+  }
   openTerminal(options);
   try {
     startProcesses(options);
@@ -646,6 +651,14 @@ void TerminalSession::Impl::hangUp() {
   terminalEnded_ = true;
 }
 
+// What the program sent so far is read first, so that the screen shows it.
+void TerminalSession::Impl::stopOutput() {
+  pump(milliseconds{0});
+  if (::tcflow(slave_.get(), TCOOFF) != 0) {
+    throwErrno("tcflow");
+  }
+}
+
 void TerminalSession::Impl::feedScreen(std::string_view bytes) {
   pump(milliseconds{0});
   terminal_.feed(bytes);
@@ -664,6 +677,11 @@ void TerminalSession::Impl::checkPosition(int row, int column) const {
     throw std::out_of_range("no cell at row " + std::to_string(row) + ", column " +
                             std::to_string(column));
   }
+}
+
+bool TerminalSession::Impl::reverseVideo(int row, int column) const {
+  checkPosition(row, column);
+  return terminal_.cell(row, column).attrs.reverse != 0;
 }
 
 CellView TerminalSession::Impl::cell(int row, int column) const {
@@ -749,6 +767,9 @@ std::string TerminalSession::screenText() const {
 CellView TerminalSession::cell(int row, int column) const {
   return impl_->cell(row, column);
 }
+bool TerminalSession::reverseVideo(int row, int column) const {
+  return impl_->reverseVideo(row, column);
+}
 CursorState TerminalSession::cursor() const {
   return impl_->cursor();
 }
@@ -760,6 +781,9 @@ void TerminalSession::sendSignal(int signal) {
 }
 void TerminalSession::hangUp() {
   impl_->hangUp();
+}
+void TerminalSession::stopOutput() {
+  impl_->stopOutput();
 }
 void TerminalSession::feedScreen(std::string_view bytes) {
   impl_->feedScreen(bytes);

@@ -75,6 +75,9 @@ class TerminalSession {
     std::optional<std::filesystem::path> standardInputFile;
     // Standard error to a pipe, read by standardError(), instead of the terminal.
     bool captureStandardError = false;
+    TerminalEncoding encoding = TerminalEncoding::kUtf8;
+    // A terminal that never answers a question (the cursor's place, its attributes).
+    bool answersQueries = true;
   };
 
   // Starts the program; throws std::system_error when it cannot be started (a bad
@@ -102,6 +105,8 @@ class TerminalSession {
   [[nodiscard]] std::string rowText(int row) const;
   [[nodiscard]] std::string screenText() const;  // every row, each ended by '\n'
   [[nodiscard]] CellView cell(int row, int column) const;
+  // Whether the cell shows in reverse video: a terminal without colours' highlight.
+  [[nodiscard]] bool reverseVideo(int row, int column) const;
   [[nodiscard]] CursorState cursor() const;
 
   // Sets the window size; the kernel tells the program with SIGWINCH.
@@ -111,6 +116,9 @@ class TerminalSession {
   // drops: the program sees a hang-up. Its screen is no longer read, nor can keys be
   // typed or the settings read.
   void hangUp();
+  // Suspends the terminal's output (tcflow TCOOFF), as a terminal that stopped reading
+  // does: from now on every write of the program waits.
+  void stopOutput();
   // Feeds bytes to the emulator as though the program had written them, so that a test
   // can spoil what the screen shows and see the program paint it again.
   void feedScreen(std::string_view bytes);
