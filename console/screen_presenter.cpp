@@ -10,6 +10,7 @@ ScreenPresenter::ScreenPresenter(RenderOptions options, ScreenSink& sink)
   const std::optional<ScreenSize> size = sink_.size();
   terminal_ = size.has_value();
   size_ = size.value_or(ScreenSize{kRows, kColumns});
+  renderer_.setTerminalColumns(size_.columns);
 }
 
 void ScreenPresenter::present(const Screen& screen, bool showCursor) {
@@ -83,6 +84,7 @@ ScreenSize ScreenPresenter::readSize() const {
 void ScreenPresenter::redraw() {
   ++repaints_;
   renderer_.invalidate();
+  renderer_.setTerminalColumns(size_.columns);
   noticeShown_ = false;
   if (last_) {
     present(*last_, lastShowCursor_);

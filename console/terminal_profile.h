@@ -29,6 +29,16 @@ struct TerminfoEntry {
   bool backColorErase = false;
   bool cursorAddressing = false;
   std::string alternateCharacters;  // acsc: pairs of a VT100 symbol and what shows it
+  // The capabilities that save bytes, as the entry writes them (empty: absent).
+  std::string repeat;              // rep
+  std::string eraseCharacters;     // ech
+  std::string columnAddress;       // hpa
+  std::string rowAddress;          // vpa
+  std::string enterLineSet;        // smacs
+  std::string exitLineSet;         // rmacs
+  std::string enableLineSet;       // enacs
+  bool autoMargins = false;        // am
+  bool wrapsAfterLastColumn = false;  // xenl: the wrap waits for the next glyph
 };
 
 struct TerminalSettings {
@@ -51,6 +61,7 @@ struct TerminalProfile {
   ColorMode colors;
   bool backColorErase;
   LineDrawing lines;
+  TerminalAbilities abilities;
 };
 
 [[nodiscard]] TerminalProfile chooseProfile(const TerminalRequests& requests,
@@ -64,6 +75,9 @@ struct TerminalProfile {
                                      const TerminalSettings& terminal);
 [[nodiscard]] bool chooseBackColorErase(const TerminalSettings& terminal);
 [[nodiscard]] LineDrawing chooseLineDrawing(const TerminalSettings& terminal);
+// Each ability only where the entry has the capability in the form the renderer sends;
+// without an entry, none.
+[[nodiscard]] TerminalAbilities chooseAbilities(const TerminalSettings& terminal);
 // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
 [[nodiscard]] bool cannotAddressCursor(const TerminalSettings& terminal);
 

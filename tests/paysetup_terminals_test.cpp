@@ -174,10 +174,11 @@ TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
        std::vector<Run>{{{{"LC_ALL", "en_US.IBM437"}}, {}}, {{}, {"--charset=cp437"}}}) {
     TerminalSession session(paysetup(environment, arguments));
     answerOk(session);
-    // The top of the label box and the backdrop's shade as single bytes.
+    // The top of the label box and the backdrop's shade as single bytes (a run of one may
+    // go out as the glyph and a REP).
     EXPECT_TRUE(session.waitUntil([&] {
-      return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos &&
-             session.received().find("\xB0\xB0\xB0") != std::string::npos;
+      return session.received().find("\xDA\xC4") != std::string::npos &&
+             session.received().find("\xB0") != std::string::npos;
     }));
     session.type(kEsc);
     EXPECT_EQ(session.waitForExit(), 0);

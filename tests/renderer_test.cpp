@@ -140,7 +140,13 @@ struct Mode {
   const char* name;
   RenderOptions options;
 };
-const std::array<Mode, 7> kModes = {{
+// What xterm's entry offers, and what GNU screen's does.
+constexpr console::TerminalAbilities kXtermAbilities{
+    .repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true};
+constexpr console::TerminalAbilities kScreenAbilities{
+    .autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true};
+
+const std::array<Mode, 12> kModes = {{
     {"16 colours", RenderOptions{}},
     {"truecolor", RenderOptions{.colors = ColorMode::k24Bit}},
     {"256 colours", RenderOptions{.colors = ColorMode::k256}},
@@ -152,7 +158,36 @@ const std::array<Mode, 7> kModes = {{
                    .charset = Charset::kAscii,
                    .lines = LineDrawing::kAsciiLines,
                    .backColorErase = false}},
+    {"xterm's abilities", RenderOptions{.abilities = kXtermAbilities}},
+    {"xterm's abilities, ASCII with DEC lines, 256 colours",
+     RenderOptions{.colors = ColorMode::k256,
+                   .charset = Charset::kAscii,
+                   .abilities = kXtermAbilities}},
+    {"xterm's abilities, no back-colour erase",
+     RenderOptions{.backColorErase = false, .abilities = kXtermAbilities}},
+    {"screen's abilities, ASCII with DEC lines as G1, 8 colours",
+     RenderOptions{.colors = ColorMode::k8,
+                   .charset = Charset::kAscii,
+                   .backColorErase = false,
+                   .abilities = kScreenAbilities}},
+    {"xterm's abilities, LF starting a row",
+     RenderOptions{.abilities = kXtermAbilities, .lineFeed = console::LineFeed::kStartsLine}},
 }};
+
+// A terminal driver's output processing (ONLCR): each LF goes out as CR LF.
+std::string throughOutputProcessing(std::string_view bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    out += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+  }
+  return out;
+}
+
+// Whether bytes hold an ECH.
+bool erasesCharacters(const std::string& bytes) {
+  static const std::regex kEch("\x1b\\[[0-9]*X");
+  return std::regex_search(bytes, kEch);
+}
 
 // Changes a screen the way programs do: texts, boxes, clears, scrolls, blank tails.
 class ScreenChanger {
@@ -231,7 +266,11 @@ TEST(RendererTest, TerminalShowsEveryFrameOfARandomSeries) {
     auto send = [&](std::string bytes) {
       if (!mode.options.backColorErase) {
         EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
+        EXPECT_FALSE(erasesCharacters(bytes));
         bytes = withoutBackColorErase(bytes);
+      }
+      if (mode.options.lineFeed == console::LineFeed::kStartsLine) {
+        bytes = throughOutputProcessing(bytes);
       }
       if (mode.options.colors == ColorMode::k8) {
         EXPECT_FALSE(setsBrightColour(bytes));

@@ -102,12 +102,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   HostDevice(RenderOptions options, Keyboard keyboard)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
+        mode_(keyboardMode(keyboard)),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        presenter_(options, screen_) {
-    if (keyboard == Keyboard::kRaw) {
-      mode_.emplace(kInput);
-    }
-  }
+        presenter_(withLineFeedOfOutput(options), screen_) {}
 
   // Ending signals end the program (the destructors restore the terminal); a stop
   // leaves the terminal as it was found until the program continues.
@@ -152,6 +149,19 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
  private:
   // Whether an ending signal means that nothing was saved.
   enum class EndingStatus { kSignal, kSaved };
+
+  static std::optional<TerminalMode> keyboardMode(Keyboard keyboard) {
+    if (keyboard == Keyboard::kAsItIs) {
+      return std::nullopt;
+    }
+    return std::optional<TerminalMode>(std::in_place, kInput, OutputLineEnds::kLineFeedOnly);
+  }
+
+  // Read once the keyboard's mode is set: the output may be that terminal or another.
+  static RenderOptions withLineFeedOfOutput(RenderOptions options) {
+    options.lineFeed = lineFeedOf(kOutput);
+    return options;
+  }
 
   static bool isEnding(int signal) {
     return signal != SIGTSTP && signal != SIGCONT && signal != SIGWINCH;
@@ -331,6 +341,7 @@ RenderOptions renderOptionsOf(const TerminalProfile& profile) {
   options.charset = profile.charset;
   options.lines = profile.lines;
   options.backColorErase = profile.backColorErase;
+  options.abilities = profile.abilities;
   return options;
 }
 

@@ -44,6 +44,10 @@ bool hasString(const char* name) {
   return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
 }
 
+std::string stringOf(const char* name) {
+  return hasString(name) ? std::string(tigetstr(name)) : std::string();
+}
+
 // nullopt when TERM names no entry (or there is no terminfo database at all).
 std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   int error = 0;
@@ -55,9 +59,16 @@ std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   entry.directColor = hasFlag("RGB") || hasFlag("Tc");
   entry.backColorErase = hasFlag("bce");
   entry.cursorAddressing = hasString("cup");
-  if (hasString("acsc")) {
-    entry.alternateCharacters = tigetstr("acsc");
-  }
+  entry.alternateCharacters = stringOf("acsc");
+  entry.repeat = stringOf("rep");
+  entry.eraseCharacters = stringOf("ech");
+  entry.columnAddress = stringOf("hpa");
+  entry.rowAddress = stringOf("vpa");
+  entry.enterLineSet = stringOf("smacs");
+  entry.exitLineSet = stringOf("rmacs");
+  entry.enableLineSet = stringOf("enacs");
+  entry.autoMargins = hasFlag("am");
+  entry.wrapsAfterLastColumn = hasFlag("xenl");
   del_curterm(cur_term);
   return entry;
 }
