@@ -84,8 +84,10 @@ Key Console::waitKeyWithCursor() {
   return nextKey(Cursor::kShown);
 }
 
+// Only a key already taken ends it at once: one that arrived since the last look ends
+// the device's wait at once, so that a waiting menu looks at the keyboard once a tick.
 void Console::waitForKeyOrClockChange() {
-  if (keyWaiting()) {
+  if (!keys_.empty()) {
     return;
   }
   present(Cursor::kHidden);

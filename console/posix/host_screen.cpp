@@ -1,14 +1,13 @@
 #include "console/posix/host_screen.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 
 #include "console/console_device.h"
+#include "console/posix/descriptor_wait.h"
 #include "console/program_exit.h"
 
 namespace console {
@@ -90,13 +89,11 @@ void HostScreen::writeLast(std::string_view bytes) noexcept {
 }
 
 bool HostScreen::awaitRoomForOutput() const {
-  std::array<pollfd, 2> fds{{{kOutput, POLLOUT, 0}, {signals_.signalFd(), POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), -1) < 0) {
-    // Interrupted by a signal, which is then on the pipe; any other failure shows at the
-    // next write.
-    return errno != EINTR;
-  }
-  return (fds[1].revents & POLLIN) == 0;
+  const WaitOutcome outcome =
+      waitForDescriptor(kOutput, Readiness::kWritable, signals_.signalFd(), std::nullopt);
+  // Interrupted by a signal, which is then on the pipe; any other failure shows at the
+  // next write.
+  return !outcome.interrupted && !outcome.signalCame;
 }
 
 }  // namespace console

@@ -22,7 +22,7 @@ termios rawFrom(termios settings, OutputLineEnds lineEnds) {
   settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   settings.c_iflag &=
       ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
-  // A read returns as soon as one byte is there; waiting is done with poll.
+  // A read returns as soon as one byte is there; waiting is done with select().
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   return settings;
