@@ -177,21 +177,14 @@ std::string lineStart(LineFeed lineFeed) {
   return lineFeed == LineFeed::kStartsLine ? "\n" : "\r\n";
 }
 
-// Lengths first, so that only the shortest move is written out.
-std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
-                         const CursorMotion& motion) {
-  std::string out;
-  if (from && *from == to) {
-    return out;
-  }
-  const int absolute = absoluteLength(to);
-  if (!from) {
-    appendAbsolute(out, to);
-    return out;
-  }
+namespace {
+
+// The shortest relative move, or nullopt where CUP is as short. Lengths only, so that
+// only the chosen move is written out.
+std::optional<Plan> shortestPlan(CursorPlace from, CursorPlace to, const CursorMotion& motion) {
   // Waiting to wrap, the cursor is certain only after CR.
-  const bool waitsToWrap = from->column > kColumns;
-  const int rows = to.row - from->row;
+  const bool waitsToWrap = from.column > kColumns;
+  const int rows = to.row - from.row;
   std::optional<Plan> best;
   for (const RowWay rowWay : kRowWays) {
     if (!rowWayFits(rowWay, rows, motion)) {
@@ -200,7 +193,7 @@ std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
     const bool feedsReturn =
         rowWay == RowWay::kLineFeeds && motion.lineFeed == LineFeed::kStartsLine;
     const bool needsReturn = waitsToWrap && !feedsReturn;
-    const int column = feedsReturn || waitsToWrap ? 1 : from->column;
+    const int column = feedsReturn || waitsToWrap ? 1 : from.column;
     const int start = (needsReturn ? 1 : 0) + rowLength(rowWay, rows, to);
     for (const ColumnWay columnWay : kColumnWays) {
       if (!columnWayFits(columnWay, column, to.column, motion)) {
@@ -212,19 +205,50 @@ std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
       }
     }
   }
-  if (!best || best->length >= absolute) {
+  if (best && best->length >= absoluteLength(to)) {
+    return std::nullopt;
+  }
+  return best;
+}
+
+}  // namespace
+
+std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
+                         const CursorMotion& motion) {
+  std::string out;
+  if (from && *from == to) {
+    return out;
+  }
+  const std::optional<Plan> plan =
+      from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
+  if (!plan) {
     appendAbsolute(out, to);
     return out;
   }
+  const bool waitsToWrap = from->column > kColumns;
   const bool feedsReturn =
-      best->rowWay == RowWay::kLineFeeds && motion.lineFeed == LineFeed::kStartsLine;
+      plan->rowWay == RowWay::kLineFeeds && motion.lineFeed == LineFeed::kStartsLine;
   if (waitsToWrap && !feedsReturn) {
     out += '\r';
   }
-  appendRowWay(out, best->rowWay, rows, to);
-  appendColumnWay(out, best->columnWay, feedsReturn || waitsToWrap ? 1 : from->column,
+  appendRowWay(out, plan->rowWay, to.row - from->row, to);
+  appendColumnWay(out, plan->columnWay, feedsReturn || waitsToWrap ? 1 : from->column,
                   to.column);
   return out;
+}
+
+std::size_t cheapestMoveLength(std::optional<CursorPlace> from, CursorPlace to,
+                               const CursorMotion& motion) {
+  if (from && *from == to) {
+    return 0;
+  }
+  const std::optional<Plan> plan =
+      from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
+  return static_cast<std::size_t>(plan ? plan->length : absoluteLength(to));
+}
+
+std::size_t countedSequenceLength(int count) {
+  return static_cast<std::size_t>(countedLength(count));
 }
 
 }  // namespace console

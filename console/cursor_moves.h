@@ -3,6 +3,7 @@
 // and row addresses (CHA, VPA) where the terminal's entry offers them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,13 @@ struct CursorMotion {
 // From an unknown place only CUP is certain.
 [[nodiscard]] std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
                                        const CursorMotion& motion);
+
+// The length of cheapestMove's bytes, without them.
+[[nodiscard]] std::size_t cheapestMoveLength(std::optional<CursorPlace> from, CursorPlace to,
+                                             const CursorMotion& motion);
+
+// The length of CSI, a count (none for 1) and a final byte.
+[[nodiscard]] std::size_t countedSequenceLength(int count);
 
 // CR LF as this terminal's output takes them: where the driver adds the CR, LF alone.
 [[nodiscard]] std::string lineStart(LineFeed lineFeed);

@@ -377,9 +377,7 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int firs
   const int count = last - first + 1;
   const bool canErase = isBlank(cell) && options_.backColorErase && abilities.eraseCharacters;
   if (count <= 1 || (!abilities.repeat && !canErase)) {
-    moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
-    writeCell(out, cell, row, first);
-    return first + 1;
+    return writeSpan(out, screen, row, first, end);
   }
   const std::size_t glyphBytes = glyphs_[cell.glyph].bytes.size();
   const int next = nextChange(screen, row, last + 1, end);
@@ -387,24 +385,36 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int firs
   const std::optional<Place> after =
       next <= kColumns ? std::optional<Place>(Place{row, next}) : std::nullopt;
   auto moveCost = [&](Place from) {
-    return after ? cheapestMove(from, *after, motion()).size() : 0;
+    return after ? cheapestMoveLength(from, *after, motion()) : 0;
   };
-  std::size_t written = glyphBytes * static_cast<std::size_t>(count) + moveCost({row, last + 1});
-  std::size_t repeated = abilities.repeat ? glyphBytes + repeatLast(count - 1).size() +
-                                                moveCost({row, last + 1})
-                                          : written;
+  // REP always has its count; ECH only one other than 1.
+  const std::size_t moveAfterRun = moveCost({row, last + 1});
+  const std::size_t written = glyphBytes * static_cast<std::size_t>(count) + moveAfterRun;
+  const std::size_t repeated =
+      abilities.repeat ? glyphBytes + countedSequenceLength(std::max(count - 1, 2)) + moveAfterRun
+                       : written;
   const std::size_t erased =
-      canErase ? eraseCharacters(count).size() + moveCost({row, first}) : written;
+      canErase ? countedSequenceLength(count) + moveCost({row, first}) : written;
   if (erased < written && erased < repeated) {
     eraseCells(out, screen, row, first, last);
   } else if (repeated < written) {
     repeatCell(out, screen, row, first, last);
   } else {
-    moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
-    writeCell(out, cell, row, first);
-    return first + 1;
+    return writeSpan(out, screen, row, first, end);
   }
-  return last + 1;
+  return next;
+}
+
+// The changed cells from first on, one after the other, up to the start of a run.
+int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int first, int end) {
+  moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
+  int column = first;
+  do {
+    writeCell(out, screen.cell(row, column), row, column);
+    ++column;
+  } while (column < end && differs(screen, row, column) &&
+           !(column + 1 < end && looksSame(screen.cell(row, column + 1), screen.cell(row, column))));
+  return column;
 }
 
 void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int first, int last) {

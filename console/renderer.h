@@ -81,9 +81,10 @@ class Renderer {
   void clearTerminal(std::string& out);
   void designateGlyphSets(std::string& out);
   void paintRow(std::string& out, const Screen& screen, int row);
-  // Paints the changed cell at first, or the run from it; returns the column after what
-  // was painted.
+  // Paints the changed cell at first, or the run from it; returns a column after what
+  // was painted, from which the next change is looked for.
   int paintRun(std::string& out, const Screen& screen, int row, int first, int end);
+  int writeSpan(std::string& out, const Screen& screen, int row, int first, int end);
   void writeCell(std::string& out, const Cell& cell, int row, int column);
   // Columns first..last all look like their first cell.
   void repeatCell(std::string& out, const Screen& screen, int row, int first, int last);

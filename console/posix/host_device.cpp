@@ -80,11 +80,15 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
 
+  // The clock asks for the same second many times: the time zone is consulted once.
   [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
     const std::time_t seconds = Clock::to_time_t(t);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return timeOfDay(local);
+    if (!lastLocalTime_ || lastLocalTime_->first != seconds) {
+      std::tm local{};
+      localtime_r(&seconds, &local);
+      lastLocalTime_.emplace(seconds, timeOfDay(local));
+    }
+    return lastLocalTime_->second;
   }
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
@@ -193,6 +197,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   bool interactive_;
+  mutable std::optional<std::pair<std::time_t, std::chrono::seconds>> lastLocalTime_;
   SignalPipe signals_;
   std::vector<int> held_;  // signals taken while the last bytes went out, not yet acted on
   bool ending_ = false;
