@@ -167,9 +167,9 @@ void appendColumnWay(std::string& out, ColumnWay way, int from, int to) {
 
 constexpr RowWay kRowWays[] = {RowWay::kStay, RowWay::kRelative, RowWay::kAddress,
                                RowWay::kLineFeeds};
-constexpr ColumnWay kColumnWays[] = {ColumnWay::kStay,       ColumnWay::kReturnThenForward,
-                                     ColumnWay::kForward,    ColumnWay::kBackspaces,
-                                     ColumnWay::kBackward,   ColumnWay::kAddress};
+constexpr ColumnWay kColumnWays[] = {ColumnWay::kStay,     ColumnWay::kReturnThenForward,
+                                     ColumnWay::kForward,  ColumnWay::kBackspaces,
+                                     ColumnWay::kBackward, ColumnWay::kAddress};
 
 }  // namespace
 
@@ -219,8 +219,7 @@ std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
   if (from && *from == to) {
     return out;
   }
-  const std::optional<Plan> plan =
-      from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
+  const std::optional<Plan> plan = from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
   if (!plan) {
     appendAbsolute(out, to);
     return out;
@@ -232,8 +231,7 @@ std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
     out += '\r';
   }
   appendRowWay(out, plan->rowWay, to.row - from->row, to);
-  appendColumnWay(out, plan->columnWay, feedsReturn || waitsToWrap ? 1 : from->column,
-                  to.column);
+  appendColumnWay(out, plan->columnWay, feedsReturn || waitsToWrap ? 1 : from->column, to.column);
   return out;
 }
 
@@ -242,8 +240,7 @@ std::size_t cheapestMoveLength(std::optional<CursorPlace> from, CursorPlace to,
   if (from && *from == to) {
     return 0;
   }
-  const std::optional<Plan> plan =
-      from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
+  const std::optional<Plan> plan = from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
   return static_cast<std::size_t>(plan ? plan->length : absoluteLength(to));
 }
 

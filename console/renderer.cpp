@@ -412,8 +412,9 @@ int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int fir
   do {
     writeCell(out, screen.cell(row, column), row, column);
     ++column;
-  } while (column < end && differs(screen, row, column) &&
-           !(column + 1 < end && looksSame(screen.cell(row, column + 1), screen.cell(row, column))));
+  } while (
+      column < end && differs(screen, row, column) &&
+      !(column + 1 < end && looksSame(screen.cell(row, column + 1), screen.cell(row, column))));
   return column;
 }
 

@@ -30,14 +30,14 @@ struct TerminfoEntry {
   bool cursorAddressing = false;
   std::string alternateCharacters;  // acsc: pairs of a VT100 symbol and what shows it
   // The capabilities that save bytes, as the entry writes them (empty: absent).
-  std::string repeat;              // rep
-  std::string eraseCharacters;     // ech
-  std::string columnAddress;       // hpa
-  std::string rowAddress;          // vpa
-  std::string enterLineSet;        // smacs
-  std::string exitLineSet;         // rmacs
-  std::string enableLineSet;       // enacs
-  bool autoMargins = false;        // am
+  std::string repeat;                 // rep
+  std::string eraseCharacters;        // ech
+  std::string columnAddress;          // hpa
+  std::string rowAddress;             // vpa
+  std::string enterLineSet;           // smacs
+  std::string exitLineSet;            // rmacs
+  std::string enableLineSet;          // enacs
+  bool autoMargins = false;           // am
   bool wrapsAfterLastColumn = false;  // xenl: the wrap waits for the next glyph
 };
 

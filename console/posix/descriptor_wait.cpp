@@ -39,8 +39,8 @@ WaitOutcome waitForDescriptor(int fd, Readiness readiness, int signalFd,
     time.tv_sec = static_cast<decltype(time.tv_sec)>(micro.count() / 1'000'000);
     time.tv_usec = static_cast<decltype(time.tv_usec)>(micro.count() % 1'000'000);
   }
-  const int ready = select(std::max(fd, signalFd) + 1, &readable, &writable, nullptr,
-                           timeout ? &time : nullptr);
+  const int ready =
+      select(std::max(fd, signalFd) + 1, &readable, &writable, nullptr, timeout ? &time : nullptr);
   if (ready < 0) {
     outcome.interrupted = errno == EINTR;
     outcome.failed = !outcome.interrupted;

@@ -85,9 +85,9 @@ std::string describe(const VTermColor& colour) {
   return hex.data();
 }
 
-EmulatedTerminal::EmulatedTerminal(int rows, int columns)
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, Decoding decoding)
     : vterm_(vterm_new(rows, columns), &vterm_free) {
-  vterm_set_utf8(vterm_.get(), 1);
+  vterm_set_utf8(vterm_.get(), decoding == Decoding::kUtf8 ? 1 : 0);
   vterm_output_set_callback(vterm_.get(), &EmulatedTerminal::onOutput, this);
   screen_ = vterm_obtain_screen(vterm_.get());
   callbacks_.bell = &EmulatedTerminal::onBell;

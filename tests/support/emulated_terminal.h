@@ -43,9 +43,14 @@ extern const std::array<ConsoleColour, 16> kConsoleColours;
 // "default", "ansi 4" or "#0000AA", for a test's failure message.
 [[nodiscard]] std::string describe(const VTermColor& colour);
 
+// How the emulator reads bytes beyond ASCII: as UTF-8, or one cell per byte (a code page
+// 437 or Latin-1 terminal; libvterm shows them as Latin-1).
+enum class Decoding { kUtf8, kBytes };
+
 class EmulatedTerminal {
  public:
-  explicit EmulatedTerminal(int rows = console::kRows, int columns = console::kColumns);
+  explicit EmulatedTerminal(int rows = console::kRows, int columns = console::kColumns,
+                            Decoding decoding = Decoding::kUtf8);
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 

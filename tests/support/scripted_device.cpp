@@ -23,6 +23,9 @@ ScriptedDevice& ScriptedDevice::typeAhead(std::vector<console::Key> keys) {
 void ScriptedDevice::present(const console::Screen& screen, bool showCursor) {
   presented_ = screen;
   cursorShown_ = showCursor;
+  if (keepFrames_) {
+    frames_.push_back(Frame{screen, showCursor});
+  }
 }
 
 void ScriptedDevice::ringBell() {

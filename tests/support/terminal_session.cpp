@@ -377,7 +377,8 @@ class TerminalSession::Impl {
   std::string pendingEvents_;
 };
 
-TerminalSession::Impl::Impl(const Options& options) : terminal_(options.rows, options.columns) {
+TerminalSession::Impl::Impl(const Options& options)
+    : terminal_(options.rows, options.columns, options.decoding) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }

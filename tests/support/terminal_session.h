@@ -75,6 +75,7 @@ class TerminalSession {
     std::optional<std::filesystem::path> standardInputFile;
     // Standard error to a pipe, read by standardError(), instead of the terminal.
     bool captureStandardError = false;
+    Decoding decoding = Decoding::kUtf8;
   };
 
   // Starts the program; throws std::system_error when it cannot be started (a bad
