@@ -49,9 +49,10 @@ void Console::printInteger(int value, LineEnd end) {
 }
 
 bool Console::keyWaiting() {
-  if (keys_.empty()) {
+  if (keys_.empty() && !waitFoundNone_) {
     device_.takeArrivedKeys(keys_);
   }
+  waitFoundNone_ = false;
   return !keys_.empty();
 }
 
@@ -93,6 +94,7 @@ void Console::waitForKeyOrClockChange() {
   present(Cursor::kHidden);
   const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1} - kHalfSecond;
   device_.waitForKeys(keys_, nextChange);
+  waitFoundNone_ = keys_.empty();
 }
 
 void Console::beep() {

@@ -28,7 +28,9 @@ class Console {
   // Sign (space or "-"), digits, one space.
   void printInteger(int value, LineEnd end);
 
-  // The next key, or nothing when no key is waiting.
+  // The next key, or nothing when no key is waiting. Right after a wait that ended
+  // without a key, that wait's look at the keyboard stands for this one: a key that came
+  // since is taken at the next wait, which then ends at once.
   std::optional<Key> readKeyNow();
   // Waits for a key without echo: its character, or 0 for a key without one.
   unsigned char waitChar();
@@ -62,6 +64,8 @@ class Console {
   Screen screen_;
   std::deque<Key> keys_;
   Cursor cursor_ = Cursor::kHidden;
+  // The last call to the device was a wait that ended without a key.
+  bool waitFoundNone_ = false;
 };
 
 }  // namespace console
