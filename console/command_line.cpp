@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
 
-bool hasOperand(const OptionSpec& spec) {
-  return spec.operand != OptionOperand::kNone;
+bool hasOperand(const OptionRow& row) {
+  return row.operand != OptionOperand::kNone;
 }
 
 bool looksLikeOption(std::string_view argument) {
@@ -26,13 +26,12 @@ std::string quoted(std::string_view text) {
 }
 
 // "--help" or "-h", as the user would type the option.
-std::string typedName(const OptionSpec& spec, Form form) {
-  return form == Form::kShort ? std::string{'-', spec.shortName}
-                              : "--" + std::string(spec.longName);
+std::string typedName(const OptionRow& row, Form form) {
+  return form == Form::kShort ? std::string{'-', row.shortName} : "--" + std::string(row.longName);
 }
 
-bool isChoice(const OptionSpec& spec, std::string_view value) {
-  std::string_view rest = spec.choices;
+bool isChoice(const OptionRow& row, std::string_view value) {
+  std::string_view rest = row.choices;
   while (!rest.empty()) {
     const std::size_t bar = rest.find('|');
     if (rest.substr(0, bar) == value) {
@@ -53,8 +52,8 @@ std::string listedChoices(std::string_view choices) {
 // the first usage error.
 class Reader {
  public:
-  Reader(std::span<const OptionSpec> specs, std::span<const std::string_view> arguments)
-      : specs_(specs), arguments_(arguments) {}
+  Reader(std::span<const OptionRow> rows, std::span<const std::string_view> arguments)
+      : rows_(rows), arguments_(arguments) {}
 
   CommandLineReading read() {
     while (next_ < arguments_.size() && !error_) {
@@ -87,10 +86,10 @@ class Reader {
   void readLongOption(std::string_view argument) {
     const std::string_view body = argument.substr(kEndOfOptions.size());
     const std::size_t equals = body.find('=');
-    const auto found = std::find_if(specs_.begin(), specs_.end(), [&](const OptionSpec& spec) {
-      return spec.longName == body.substr(0, equals);
+    const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const OptionRow& row) {
+      return row.longName == body.substr(0, equals);
     });
-    if (found == specs_.end()) {
+    if (found == rows_.end()) {
       fail("unrecognized option " + quoted(argument));
       return;
     }
@@ -103,10 +102,10 @@ class Reader {
 
   void readShortOptions(std::string_view argument) {
     for (std::size_t at = 1; at < argument.size() && !error_; ++at) {
-      const auto found = std::find_if(specs_.begin(), specs_.end(), [&](const OptionSpec& spec) {
-        return spec.shortName != '\0' && spec.shortName == argument[at];
+      const auto found = std::find_if(rows_.begin(), rows_.end(), [&](const OptionRow& row) {
+        return row.shortName != '\0' && row.shortName == argument[at];
       });
-      if (found == specs_.end()) {
+      if (found == rows_.end()) {
         fail("unrecognized option " + quoted(std::string{'-', argument[at]}));
         return;
       }
@@ -119,46 +118,46 @@ class Reader {
     }
   }
 
-  void takeAttachedValue(const OptionSpec& spec, Form form, std::string_view value) {
-    if (!hasOperand(spec)) {
-      fail("option " + quoted(typedName(spec, form)) + " takes no value");
+  void takeAttachedValue(const OptionRow& row, Form form, std::string_view value) {
+    if (!hasOperand(row)) {
+      fail("option " + quoted(typedName(row, form)) + " takes no value");
       return;
     }
-    add(spec, form, std::string(value));
+    add(row, form, std::string(value));
   }
 
-  void takeSeparateValue(const OptionSpec& spec, Form form) {
+  void takeSeparateValue(const OptionRow& row, Form form) {
     const bool nextIsValue = next_ < arguments_.size() && !looksLikeOption(arguments_[next_]);
-    switch (spec.operand) {
+    switch (row.operand) {
       case OptionOperand::kNone:
-        add(spec, form, std::nullopt);
+        add(row, form, std::nullopt);
         return;
       case OptionOperand::kOptional:
-        add(spec, form,
+        add(row, form,
             nextIsValue ? std::optional<std::string>(arguments_[next_++]) : std::nullopt);
         return;
       case OptionOperand::kRequired:
         if (next_ == arguments_.size()) {
-          fail("option " + quoted(typedName(spec, form)) + " needs a value");
+          fail("option " + quoted(typedName(row, form)) + " needs a value");
           return;
         }
-        add(spec, form, std::string(arguments_[next_++]));
+        add(row, form, std::string(arguments_[next_++]));
         return;
     }
   }
 
-  void add(const OptionSpec& spec, Form form, std::optional<std::string> value) {
-    if (value && !spec.choices.empty() && !isChoice(spec, *value)) {
-      fail("invalid value " + quoted(*value) + " for option " + quoted(typedName(spec, form)) +
-           " (one of: " + listedChoices(spec.choices) + ")");
+  void add(const OptionRow& row, Form form, std::optional<std::string> value) {
+    if (value && !row.choices.empty() && !isChoice(row, *value)) {
+      fail("invalid value " + quoted(*value) + " for option " + quoted(typedName(row, form)) +
+           " (one of: " + listedChoices(row.choices) + ")");
       return;
     }
-    result_.options.push_back(ParsedOption{spec.longName, std::move(value)});
+    result_.options.push_back(ParsedOption{row.longName, std::move(value)});
   }
 
   void fail(std::string message) { error_ = UsageError{std::move(message)}; }
 
-  std::span<const OptionSpec> specs_;
+  std::span<const OptionRow> rows_;
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
   ParsedCommandLine result_;
@@ -166,11 +165,11 @@ class Reader {
 };
 
 // "-h, --help", "    --charset=utf8|cp437|ascii", "    --check [FILE]".
-std::string optionForms(const OptionSpec& spec) {
-  std::string forms = spec.shortName != '\0' ? std::string{'-', spec.shortName} + ", " : "    ";
-  forms += "--" + std::string(spec.longName);
-  const std::string_view operand = spec.choices.empty() ? spec.operandName : spec.choices;
-  switch (spec.operand) {
+std::string optionForms(const OptionRow& row) {
+  std::string forms = row.shortName != '\0' ? std::string{'-', row.shortName} + ", " : "    ";
+  forms += "--" + std::string(row.longName);
+  const std::string_view operand = row.choices.empty() ? row.operandName : row.choices;
+  switch (row.operand) {
     case OptionOperand::kNone:
       break;
     case OptionOperand::kRequired:
@@ -183,7 +182,42 @@ std::string optionForms(const OptionSpec& spec) {
   return forms;
 }
 
-std::string helpText(const ProgramIdentity& program, std::span<const OptionSpec> options) {
+// The help text fits a terminal of 80 columns with room for its last column.
+constexpr std::size_t kHelpWidth = 79;
+constexpr std::string_view kOptionIndent = "  ";
+constexpr std::size_t kColumnGap = 2;
+// Wider forms stand on a line of their own, so one long row does not push every
+// description to the right.
+constexpr std::size_t kWidestFormsInColumn = 24;
+
+// The description after `line` (the forms padded to `column`), its words wrapped onto
+// lines indented to the same column where they would pass kHelpWidth.
+std::string wrappedDescription(std::string line, std::string_view description, std::size_t column) {
+  std::string text;
+  bool lineHasWords = false;
+  std::size_t start = 0;
+  while (start < description.size()) {
+    std::size_t end = description.find(' ', start);
+    if (end == std::string_view::npos) {
+      end = description.size();
+    }
+    const std::string_view word = description.substr(start, end - start);
+    if (lineHasWords && line.size() + 1 + word.size() > kHelpWidth) {
+      text += line + "\n";
+      line.assign(column, ' ');
+      lineHasWords = false;
+    }
+    if (lineHasWords) {
+      line += ' ';
+    }
+    line += word;
+    lineHasWords = true;
+    start = end + 1;
+  }
+  return text + line + "\n";
+}
+
+std::string helpText(const ProgramIdentity& program, std::span<const OptionRow> options) {
   std::string text = "Usage: " + std::string(program.name) + " " + std::string(program.synopsis) +
                      "\n" + std::string(program.summary) + "\n\nOptions:\n" + optionHelp(options);
   if (!program.epilogue.empty()) {
@@ -209,27 +243,35 @@ std::optional<std::string> ParsedCommandLine::value(std::string_view longName) c
   return last;
 }
 
-CommandLineReading parseCommandLine(std::span<const OptionSpec> options,
+CommandLineReading parseCommandLine(std::span<const OptionRow> options,
                                     std::span<const std::string_view> arguments) {
   return Reader(options, arguments).read();
 }
 
-std::string optionHelp(std::span<const OptionSpec> options) {
-  std::size_t width = 0;
-  for (const OptionSpec& spec : options) {
-    width = std::max(width, optionForms(spec).size());
+std::string optionHelp(std::span<const OptionRow> options) {
+  std::size_t formsWidth = 0;
+  for (const OptionRow& row : options) {
+    const std::size_t width = optionForms(row).size();
+    if (width <= kWidestFormsInColumn) {
+      formsWidth = std::max(formsWidth, width);
+    }
   }
+  const std::size_t column = kOptionIndent.size() + formsWidth + kColumnGap;
   std::string text;
-  for (const OptionSpec& spec : options) {
-    std::string forms = optionForms(spec);
-    forms.resize(width + 2, ' ');
-    text += "  " + forms + std::string(spec.description) + "\n";
+  for (const OptionRow& row : options) {
+    std::string line = std::string(kOptionIndent) + optionForms(row);
+    if (line.size() + kColumnGap > column) {
+      text += line + "\n";
+      line.clear();
+    }
+    line.resize(column, ' ');
+    text += wrappedDescription(std::move(line), row.description, column);
   }
   return text;
 }
 
 CommandLineOutcome readCommandLine(const ProgramIdentity& program,
-                                   std::span<const OptionSpec> options,
+                                   std::span<const OptionRow> options,
                                    std::span<const std::string_view> arguments) {
   CommandLineReading reading = parseCommandLine(options, arguments);
   if (const auto* error = std::get_if<UsageError>(&reading)) {

@@ -1,6 +1,6 @@
 // The command line of a program, read against a table of the options it takes.
 //
-// Each program lists its options as OptionSpec rows (designated initializers read best:
+// Each program lists its options as OptionRow entries (designated initializers read best:
 // {.longName = "check", .operand = OptionOperand::kOptional, .operandName = "FILE", ...});
 // parseCommandLine is a pure function of that table and the arguments, so the forms it accepts and
 // the usage errors it gives are tested as a table, and it keeps no global state (it builds for any
@@ -20,11 +20,13 @@
 #include <variant>
 #include <vector>
 
+#include "console/exit_status.h"
+
 namespace console {
 
 enum class OptionOperand { kNone, kRequired, kOptional };
 
-struct OptionSpec {
+struct OptionRow {
   std::string_view longName{};  // without the leading "--"
   char shortName = '\0';        // '\0': no short form
   OptionOperand operand = OptionOperand::kNone;
@@ -59,22 +61,20 @@ struct UsageError {
 
 using CommandLineReading = std::variant<ParsedCommandLine, UsageError>;
 
-[[nodiscard]] CommandLineReading parseCommandLine(std::span<const OptionSpec> options,
+[[nodiscard]] CommandLineReading parseCommandLine(std::span<const OptionRow> options,
                                                   std::span<const std::string_view> arguments);
 
 // The help text's option lines, one per row: "  -h, --help        show this help and exit".
-[[nodiscard]] std::string optionHelp(std::span<const OptionSpec> options);
+[[nodiscard]] std::string optionHelp(std::span<const OptionRow> options);
 
 // What a program is, for its answers to -h, -V and usage errors.
 struct ProgramIdentity {
   std::string_view name;      // "paysetup"
   std::string_view version;   // "1.1.0"
-  std::string_view synopsis;  // the usage line after the name: "[OPTION]"
+  std::string_view synopsis;  // the usage line after the name: "[OPTION]..."
   std::string_view summary;   // what the program does, shown under the usage line
   std::string_view epilogue;  // after the option lines; may be empty
 };
-
-inline constexpr int kUsageExitStatus = 2;
 
 // The program ends at once: -h/--help, -V/--version or a usage error.
 struct CommandLineAnswer {
@@ -90,7 +90,7 @@ using CommandLineOutcome = std::variant<ParsedCommandLine, CommandLineAnswer>;
 // Parses, then answers "help" and "version" (the table must have those rows) and any
 // usage error; otherwise the program goes on with the parsed options.
 [[nodiscard]] CommandLineOutcome readCommandLine(const ProgramIdentity& program,
-                                                 std::span<const OptionSpec> options,
+                                                 std::span<const OptionRow> options,
                                                  std::span<const std::string_view> arguments);
 
 // Writes the answer's texts to standard output and error; returns its status, or 1 when

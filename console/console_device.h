@@ -1,19 +1,19 @@
 // What the console needs from the world outside the process: a place to show the
-// screen, a bell, arriving keys and the time. Each host has one (console/posix/ for
-// now); the tests' scripted device is another.
+// screen, a bell, arriving keys and the time. Each host has one (console/posix/ and
+// console/windows/); the tests' scripted device is another.
 //
 // The contract a device keeps:
 // - Endings. present, ringBell, takeArrivedKeys, waitForKeys and
 //   beforeFileReplaced may end the program by throwing ProgramExit, and only with
 //   these statuses:
-//     128 + the signal's number  for an ending signal (SIGTERM, SIGHUP, SIGINT,
-//                                SIGQUIT) that has come; 0 instead once
+//     signalStatus(signal)       for an ending signal (SIGTERM, SIGHUP, SIGINT,
+//                                SIGQUIT) that has come; kSuccessStatus instead once
 //                                fileReplaced has been called, as the save is done;
 //     kHangUpStatus (129)        when the terminal has gone: a hang-up, a read or
 //                                write error on the keyboard or screen;
-//     128 + SIGPIPE              when the screen's reader has gone (a closed pipe);
-//     1, with a message          when keys come from a script (a file or pipe) that
-//                                ends while the program waits for one.
+//     kBrokenPipeStatus (141)    when the screen's reader has gone (a closed pipe);
+//     kFailureExitStatus (1),    when keys come from a script (a file or pipe) that
+//       with a message           ends while the program waits for one.
 //   now, localTimeOfDay and interactive never throw.
 // - Waits. The console presents the screen, with the cursor as it should show,
 //   before every wait for a key and before every bell, so that what the operator
@@ -29,6 +29,7 @@
 #include <deque>
 #include <optional>
 
+#include "console/exit_status.h"
 #include "console/key.h"
 #include "console/replace_hooks.h"
 #include "console/screen.h"
@@ -36,9 +37,6 @@
 namespace console {
 
 using Clock = std::chrono::system_clock;
-
-// The status of an ending by hang-up, as the shell reports SIGHUP.
-inline constexpr int kHangUpStatus = 129;
 
 // It hears of the moment a save takes effect, so that an ending tells the truth about it.
 class ConsoleDevice : public ReplaceHooks {

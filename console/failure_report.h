@@ -13,11 +13,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "console/line_file.h"
 
 namespace console {
-
-inline constexpr int kFailureExitStatus = 1;
 
 // "<message> in module <MODULE> at address <location>"; the module in capitals.
 [[nodiscard]] std::string failureReportLine(const FileFailure& failure, std::string_view module);

@@ -7,9 +7,11 @@ namespace console {
 class Key {
  public:
   // A key without a character code, known by its PC scan code.
-  friend constexpr Key extendedKey(unsigned char scanCode) { return Key(0, scanCode, true); }
+  friend constexpr Key extendedKey(unsigned char scanCode) {
+    return Key(0, scanCode, Kind::kExtended);
+  }
   // A key that types the character of this code page 437 code.
-  friend constexpr Key characterKey(unsigned char code) { return Key(code, 0, false); }
+  friend constexpr Key characterKey(unsigned char code) { return Key(code, 0, Kind::kCharacter); }
 
   [[nodiscard]] constexpr bool isExtended() const { return extended_; }
   // 0 for a key that types a character.
@@ -20,8 +22,10 @@ class Key {
   friend constexpr bool operator==(Key, Key) = default;
 
  private:
-  constexpr Key(unsigned char character, unsigned char scanCode, bool extended)
-      : character_(character), scanCode_(scanCode), extended_(extended) {}
+  enum class Kind { kCharacter, kExtended };
+
+  constexpr Key(unsigned char character, unsigned char scanCode, Kind kind)
+      : character_(character), scanCode_(scanCode), extended_(kind == Kind::kExtended) {}
 
   unsigned char character_;
   unsigned char scanCode_;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 #include "console/key_forms.h"
 
@@ -291,8 +292,33 @@ Decoded printableGlyph(std::size_t length, char32_t character) {
   return Decoded::keyOf(length, characterKey(*glyphCode));
 }
 
-// A byte or character that is not part of an escape sequence. A terminal that is
-// not UTF-8 nor code page 437 is taken to send Latin-1 beyond ASCII.
+// A character beyond ASCII as UTF-8.
+Decoded decodeUtf8Character(std::string_view bytes) {
+  const Utf8Step step = decodeUtf8(bytes);
+  if (step.length == 0) {
+    return Decoded::incomplete();
+  }
+  if (!step.character) {
+    return Decoded::rejectedOf(step.length);
+  }
+  return printableGlyph(step.length, *step.character);
+}
+
+// A byte beyond ASCII as the charset's row says it arrives.
+Decoded decodeHighByte(std::string_view bytes, Charset charset) {
+  const auto b = static_cast<unsigned char>(bytes[0]);
+  switch (charsetRow(charset).input) {
+    case InputEncoding::kCp437:
+      return Decoded::keyOf(1, characterKey(b));
+    case InputEncoding::kLatin1:
+      return printableGlyph(1, char32_t{b});
+    case InputEncoding::kUtf8:
+      break;
+  }
+  return decodeUtf8Character(bytes);
+}
+
+// A byte or character that is not part of an escape sequence.
 Decoded decodeCharacter(std::string_view bytes, Charset charset) {
   const auto b = static_cast<unsigned char>(bytes[0]);
   if (b == 0) {
@@ -304,20 +330,10 @@ Decoded decodeCharacter(std::string_view bytes, Charset charset) {
   if (bytes[0] == kLineFeed) {
     return Decoded::keyOf(1, characterKey(code::kEnter));
   }
-  if (b < 0x80 || charset == Charset::kCp437) {
+  if (b < 0x80) {
     return Decoded::keyOf(1, characterKey(b));
   }
-  if (charset == Charset::kAscii) {
-    return printableGlyph(1, char32_t{b});
-  }
-  const Utf8Step step = decodeUtf8(bytes);
-  if (step.length == 0) {
-    return Decoded::incomplete();
-  }
-  if (!step.character) {
-    return Decoded::rejectedOf(step.length);
-  }
-  return printableGlyph(step.length, *step.character);
+  return decodeHighByte(bytes, charset);
 }
 
 // Whether an ESC before the sequence's own (tmux's ESC ESC [) adds Alt to its key.
@@ -403,16 +419,26 @@ Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
   return Decoded{start + 1, finalByteKey({}, final, prefixModifiers(alt))};
 }
 
+// The sequence that ESC [ or ESC O begins when the byte at introducer is '[' or 'O'.
+std::optional<Decoded> decodeSequence(std::string_view bytes, std::size_t introducer, AltPrefix alt,
+                                      EscapeMode mode) {
+  switch (bytes[introducer]) {
+    case '[':
+      return decodeCsi(bytes, introducer + 1, alt, mode);
+    case 'O':
+      return decodeSs3(bytes, introducer + 1, alt, mode);
+    default:
+      return std::nullopt;
+  }
+}
+
 // What an ESC begins: a sequence, or at a terminal the Alt form of the next key.
 Decoded decodeEscape(std::string_view bytes, Charset charset, EscapeMode mode) {
   if (bytes.size() < 2) {
     return Decoded::incomplete();
   }
-  if (bytes[1] == '[') {
-    return decodeCsi(bytes, 2, AltPrefix::kNone, mode);
-  }
-  if (bytes[1] == 'O') {
-    return decodeSs3(bytes, 2, AltPrefix::kNone, mode);
+  if (auto sequence = decodeSequence(bytes, 1, AltPrefix::kNone, mode)) {
+    return *sequence;
   }
   if (mode == EscapeMode::kStream) {
     return Decoded::keyOf(1, characterKey(code::kEsc));
@@ -422,11 +448,8 @@ Decoded decodeEscape(std::string_view bytes, Charset charset, EscapeMode mode) {
     if (bytes.size() < 3) {
       return Decoded::incomplete();
     }
-    if (bytes[2] == '[') {
-      return decodeCsi(bytes, 3, AltPrefix::kEsc, mode);
-    }
-    if (bytes[2] == 'O') {
-      return decodeSs3(bytes, 3, AltPrefix::kEsc, mode);
+    if (auto sequence = decodeSequence(bytes, 2, AltPrefix::kEsc, mode)) {
+      return *sequence;
     }
     return Decoded::keyOf(2, altForm(characterKey(code::kEsc)));
   }

@@ -16,8 +16,8 @@ namespace console {
 
 class KeyDecoder {
  public:
-  // How characters other than ASCII arrive: as UTF-8, code page 437 bytes, or from
-  // an ASCII terminal as Latin-1, which is what most such terminals send beyond it.
+  // How characters other than ASCII arrive: as the charset's row in console/charset.h
+  // reads them.
   using Charset = console::Charset;
   // At a terminal an ESC may be the Esc key or the start of a sequence, told apart by
   // time; from a file or pipe there is no time, so only ESC [ and ESC O start one.

@@ -22,7 +22,7 @@ void KeyScript::end() {
 
 void KeyScript::typeNextKey(std::deque<Key>& keys) {
   if (script_.empty()) {
-    throw ProgramExit{1, endMessage_};
+    throw ProgramExit{kFailureExitStatus, endMessage_};
   }
   keys.push_back(script_.front());
   script_.pop_front();

@@ -91,7 +91,7 @@ void LineEditor::handleCharacter(unsigned char code) {
       placeCursorAt(text_.size());
       console_.printText("*Break*", LineEnd::kYes);
       console_.present();
-      throw ProgramExit{0, {}};
+      throw ProgramExit{kSuccessStatus, {}};
     case code::kBackspace:
       if (insertionPoint_ > 0) {
         --insertionPoint_;

@@ -4,9 +4,10 @@
 
 namespace console {
 
-// The character set both directions use: UTF-8, raw code page 437 bytes, or 7-bit
-// ASCII with stand-ins for everything beyond it.
-enum class Charset { kUtf8, kCp437, kAscii };
+// The character set both directions use: UTF-8, raw code page 437 bytes, Latin-1, or
+// 7-bit ASCII with stand-ins for everything beyond it. What each one means, and its
+// name, is its row in console/charset.h.
+enum class Charset { kUtf8, kCp437, kLatin1, kAscii };
 
 // 8: the eight ANSI colours, brighter ones as bold; 16: the sixteen ANSI colours;
 // 256: the palette's cube and grey indices nearest the VGA colours; 24-bit: the VGA

@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "console/exit_status.h"
+
 namespace console {
 
 struct ProgramExit {
-  int status = 0;
-  std::string message;  // for standard error, after the terminal is restored; may be empty
+  int status = kSuccessStatus;  // one of exit_status.h
+  std::string message;          // for standard error, after the terminal is restored; may be empty
 };
 
 }  // namespace console

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace console {
@@ -118,6 +119,9 @@ constexpr std::string_view kAsciiHighStandIns =
     "aBGpSsutFOOd8fen"
     "=+><()/~o..vn2# ";
 constexpr unsigned char kFirstHighCode = 0x80;
+// Latin-1's printable characters beyond ASCII, the no-break space included.
+constexpr char32_t kFirstLatin1Letter = 0xA0;
+constexpr char32_t kLastLatin1Character = 0xFF;
 // The shades and box lines 176-218 as symbols of the DEC special graphics set: the
 // checkerboard and single lines (it has no double ones).
 constexpr std::string_view kDecLineSymbols =
@@ -180,6 +184,16 @@ char asciiGlyph(unsigned char code) {
                                : kAsciiHighStandIns[code - kFirstHighCode];
 }
 
+// The Latin-1 byte of a glyph that Latin-1 has (é, £, ½, °, ...); the blank of code 0
+// and ASCII stay ASCII.
+std::optional<char> latin1Glyph(unsigned char code) {
+  const char32_t character = cp437ToUnicode(code);
+  if (character < kFirstLatin1Letter || character > kLastLatin1Character) {
+    return std::nullopt;
+  }
+  return static_cast<char>(character);
+}
+
 bool isDecLine(unsigned char code) {
   return code >= kFirstLineCode && code - kFirstLineCode < static_cast<int>(kDecLineSymbols.size());
 }
@@ -223,14 +237,23 @@ Renderer::Renderer(RenderOptions options) : options_(options) {
 }
 
 Renderer::Glyph Renderer::glyphFor(unsigned char code) const {
-  switch (options_.charset) {
-    case Charset::kUtf8:
+  switch (charsetRow(options_.charset).glyphs) {
+    case GlyphEncoding::kUtf8:
       return Glyph{utf8Glyph(code)};
-    case Charset::kCp437:
+    case GlyphEncoding::kCp437:
       return Glyph{std::string(1, cp437Glyph(code))};
-    case Charset::kAscii:
+    case GlyphEncoding::kLatin1:
+      if (const auto latin1 = latin1Glyph(code)) {
+        return Glyph{std::string(1, *latin1), GlyphSet::kText};
+      }
+      break;
+    case GlyphEncoding::kAscii:
       break;
   }
+  return asciiGlyphFor(code);
+}
+
+Renderer::Glyph Renderer::asciiGlyphFor(unsigned char code) const {
   if (code == kFullBlock) {
     return Glyph{" ", GlyphSet::kEither, true};
   }
@@ -583,7 +606,9 @@ void Renderer::useGlyphSet(std::string& out, GlyphSet set) {
 }
 
 bool Renderer::switchesGlyphSets() const {
-  return options_.charset == Charset::kAscii && options_.lines == LineDrawing::kDecGraphics;
+  const GlyphEncoding glyphs = charsetRow(options_.charset).glyphs;
+  return (glyphs == GlyphEncoding::kAscii || glyphs == GlyphEncoding::kLatin1) &&
+         options_.lines == LineDrawing::kDecGraphics;
 }
 
 void Renderer::usePen(std::string& out, const Cell& cell) {

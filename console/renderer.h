@@ -78,6 +78,8 @@ class Renderer {
   enum class Arrival { kForGlyph, kForErase };
 
   [[nodiscard]] Glyph glyphFor(unsigned char code) const;
+  // The 7-bit stand-in of a glyph, through the DEC line set where it is in use.
+  [[nodiscard]] Glyph asciiGlyphFor(unsigned char code) const;
   void clearTerminal(std::string& out);
   void designateGlyphSets(std::string& out);
   void paintRow(std::string& out, const Screen& screen, int row);

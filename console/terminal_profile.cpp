@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
+
+#include "console/charset.h"
 
 namespace console {
 
@@ -13,28 +14,6 @@ constexpr int kCubeColors = 256;
 // What glibc names the C locale's codeset.
 constexpr std::string_view kCLocaleCodeset = "ANSI_X3.4-1968";
 constexpr int kSixteenColors = 16;
-
-// "UTF-8", "utf8" and "Utf_8" alike: lower case without '-' and '_'.
-std::string normalizedCodeset(std::string_view codeset) {
-  std::string out;
-  for (const char c : codeset) {
-    if (c != '-' && c != '_') {
-      out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-  }
-  return out;
-}
-
-Charset charsetOfCodeset(std::string_view codeset) {
-  const std::string name = normalizedCodeset(codeset);
-  if (name == "utf8") {
-    return Charset::kUtf8;
-  }
-  if (name == "ibm437" || name == "cp437" || name == "437") {
-    return Charset::kCp437;
-  }
-  return Charset::kAscii;
-}
 
 // language_territory.codeset@modifier: the codeset part, empty when there is none
 // (C, POSIX, en_US).
@@ -176,12 +155,7 @@ bool cannotAddressCursor(const TerminalSettings& terminal) {
 }
 
 std::optional<Charset> parseCharset(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, Charset>, 3> kNames = {{
-      {"utf8", Charset::kUtf8},
-      {"cp437", Charset::kCp437},
-      {"ascii", Charset::kAscii},
-  }};
-  return lookUp(kNames, text);
+  return charsetNamed(text);
 }
 
 std::optional<ColorMode> parseColorMode(std::string_view text) {

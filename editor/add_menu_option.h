@@ -1,3 +1,5 @@
+// Item 15 of a brand-new run: the dialogue that takes in one menu option on its own
+// screen, and the pieces of it that changing a loaded option uses again.
 #pragma once
 
 #include "console/console.h"

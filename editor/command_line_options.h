@@ -5,30 +5,31 @@
 #include <string>
 #include <string_view>
 
+#include "console/charset.h"
 #include "console/command_line.h"
 
 namespace editor {
 
 inline constexpr std::array kCommandLineOptions = {
-    console::OptionSpec{.longName = "check",
-                        .operand = console::OptionOperand::kOptional,
-                        .operandName = "FILE",
-                        .description = "report the problems of FILE (credit.cnf) and exit"},
-    console::OptionSpec{.longName = "edit", .description = "open credit.cnf to change it"},
-    console::OptionSpec{
+    console::OptionRow{.longName = "check",
+                       .operand = console::OptionOperand::kOptional,
+                       .operandName = "FILE",
+                       .description = "report the problems of FILE (credit.cnf) and exit"},
+    console::OptionRow{.longName = "edit", .description = "open credit.cnf to change it"},
+    console::OptionRow{
         .longName = "help", .shortName = 'h', .description = "show this help and exit"},
-    console::OptionSpec{
+    console::OptionRow{
         .longName = "version", .shortName = 'V', .description = "show the version and exit"},
-    console::OptionSpec{.longName = "charset",
-                        .operand = console::OptionOperand::kRequired,
-                        .operandName = "SET",
-                        .choices = "utf8|cp437|ascii",
-                        .description = "the terminal's character set (default: the locale's)"},
-    console::OptionSpec{.longName = "colors",
-                        .operand = console::OptionOperand::kRequired,
-                        .operandName = "N",
-                        .choices = "8|16|256|24bit",
-                        .description = "the colours the terminal shows (default: from terminfo)"},
+    console::OptionRow{.longName = "charset",
+                       .operand = console::OptionOperand::kRequired,
+                       .operandName = "SET",
+                       .choices = console::kCharsetChoices,
+                       .description = "the terminal's character set (default: the locale's)"},
+    console::OptionRow{.longName = "colors",
+                       .operand = console::OptionOperand::kRequired,
+                       .operandName = "N",
+                       .choices = "8|16|256|24bit",
+                       .description = "the colours the terminal shows (default: from terminfo)"},
 };
 
 inline constexpr std::string_view kProgramSummary =
@@ -37,9 +38,9 @@ inline constexpr std::string_view kProgramSummary =
 
 inline constexpr std::string_view kProgramEpilogue =
     "Without --check or --edit, paysetup starts the editor on a brand-new file.\n"
-    "--check prints each problem as FILE:LINE: error|warning: ... and exits 0 without\n"
-    "errors, 1 with errors or an unreadable file. --edit refuses a file with errors,\n"
-    "printing them.\n"
+    "--check prints each problem as FILE:LINE: error|warning: ... and exits 0\n"
+    "without errors, 1 with errors or an unreadable file. --edit refuses a file\n"
+    "with errors, printing them.\n"
     "Keys may also come from a file or pipe: paysetup < keys";
 
 // A usage error that the option table cannot see, answered as the parser answers one.

@@ -1,16 +1,17 @@
 #include "editor/config_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
+#include <optional>
+
+#include "console/line_input.h"
+#include "editor/setting_table.h"
 
 namespace editor {
 
 namespace {
 
-constexpr std::size_t kSettingCount = 16;
 constexpr std::size_t kRecordLines = 5;
-constexpr std::size_t kLongestAnswer = 255;
 constexpr std::string_view kTerminator = kEndOfRecords;
 
 enum class LineEnding { kCrLf, kCrOnly, kLfOnly, kNone };
@@ -45,23 +46,10 @@ std::vector<Line> splitLines(std::string_view bytes) {
   return lines;
 }
 
-// What each line holds, for the messages; in file order.
-constexpr std::array<std::string_view, kSettingCount> kSettingNames = {"SysOp name",
-                                                                       "BBS name",
-                                                                       "welcome screen path",
-                                                                       "menu screen path",
-                                                                       "SysOp invoice directory",
-                                                                       "download invoice directory",
-                                                                       "fee display line",
-                                                                       "processing fee",
-                                                                       "fee divisor",
-                                                                       "tax display line",
-                                                                       "state tax amount",
-                                                                       "tax divisor",
-                                                                       "state code",
-                                                                       "download flag",
-                                                                       "state tax flag",
-                                                                       "immediate upgrade flag"};
+// What a line holds, for the messages.
+std::string what(std::size_t index) {
+  return index < kSettingCount ? std::string(kSettingTable[index].name) : std::string("answer");
+}
 
 std::string quoted(std::string_view text) {
   return "\"" + std::string(text) + "\"";
@@ -87,10 +75,11 @@ class Reader {
   void readSettings();
   void readOptions();
   void checkSettings();
+  void checkSetting(const SettingRow& row);
   void checkRequired(std::size_t index);
   void checkEnding(std::size_t index, char ending);
   void checkDivisor(std::size_t rateIndex, std::size_t divisorIndex);
-  void checkStateCode(std::size_t index);
+  void checkStateCode(std::size_t index, std::size_t longest);
   void checkFlag(std::size_t index);
   void checkLength(std::size_t index, std::size_t longest);
   [[nodiscard]] std::string_view setting(std::size_t index) const {
@@ -139,13 +128,12 @@ void Reader::checkLineBytes(std::size_t index) {
 }
 
 void Reader::readSettings() {
-  const auto settings = settingsInFileOrder(reading_.record);
   for (std::size_t i = 0; i < kSettingCount && i < lines_.size(); ++i) {
-    *settings[i] = lines_[i].text;
+    reading_.record.*kSettingTable[i].value = lines_[i].text;
   }
   if (lines_.size() < kSettingCount) {
-    error(lines_.size(),
-          "file ends after " + std::to_string(lines_.size()) + " of the 16 settings");
+    error(lines_.size(), "file ends after " + std::to_string(lines_.size()) + " of the " +
+                             std::to_string(kSettingCount) + " settings");
   }
 }
 
@@ -174,7 +162,7 @@ void Reader::readOptions() {
       error(index, "more than 10 option records");
     }
     for (std::size_t i = index; i < index + kRecordLines; ++i) {
-      checkLength(i, kLongestAnswer);
+      checkLength(i, console::kLineInputLimit);
     }
     if (records <= kMaxMenuOptions) {
       const auto answers =
@@ -189,76 +177,83 @@ void Reader::readOptions() {
   }
 }
 
-// Indexes are 0-based lines: index 4 is line 5.
 void Reader::checkSettings() {
-  for (std::size_t index : {0, 1, 2, 3}) {
-    checkLength(index, 40);
+  for (const SettingRow& row : kSettingTable) {
+    checkSetting(row);
   }
-  for (std::size_t index : {4, 5, 6, 7, 9, 10}) {
+}
+
+// The rules its editor follows: an answer where one is required, the ending it appends
+// and counts in the length, the divisor that goes with a rate.
+void Reader::checkSetting(const SettingRow& row) {
+  const auto index = static_cast<std::size_t>(row.line - 1);
+  if (row.answer == Answer::kRequired) {
     checkRequired(index);
   }
-  for (std::size_t index : {4, 5}) {
-    checkEnding(index, '\\');
-    checkLength(index, 41);
+  const std::optional<char> ending = endingCharacter(row.ending);
+  if (ending) {
+    checkEnding(index, *ending);
   }
-  for (std::size_t index : {6, 9}) {
-    checkEnding(index, ':');
-    checkLength(index, 41);
+  switch (row.form) {
+    case Form::kText:
+      checkLength(index, row.length + (ending ? 1 : 0));
+      break;
+    case Form::kStateCode:
+      checkStateCode(index, row.length);
+      break;
+    case Form::kFlag:
+      checkFlag(index);
+      break;
+    case Form::kDivisor:
+      break;
   }
-  for (std::size_t index : {7, 10}) {
-    checkLength(index, 40);
-  }
-  checkDivisor(7, 8);
-  checkDivisor(10, 11);
-  checkStateCode(12);
-  for (std::size_t index : {13, 14, 15}) {
-    checkFlag(index);
+  if (row.divisorLine != 0) {
+    checkDivisor(index, static_cast<std::size_t>(row.divisorLine - 1));
   }
 }
 
 void Reader::checkRequired(std::size_t index) {
   if (index < lines_.size() && lines_[index].text.empty()) {
-    warning(index, std::string(kSettingNames[index]) +
-                       " is empty, although its editor requires an answer");
+    warning(index, what(index) + " is empty, although its editor requires an answer");
   }
 }
 
 void Reader::checkEnding(std::size_t index, char ending) {
   const std::string_view value = setting(index);
   if (!value.empty() && value.back() != ending) {
-    warning(index, std::string(kSettingNames[index]) + " " + quoted(value) + " does not end in \"" +
-                       ending + "\"");
+    warning(index, what(index) + " " + quoted(value) + " does not end in \"" + ending + "\"");
   }
 }
 
-// The rate's length gives the divisor: 1 to 3 digits take 100, 1000 or 10000.
+// The rate's length gives the divisor (divisorFor).
 void Reader::checkDivisor(std::size_t rateIndex, std::size_t divisorIndex) {
-  static constexpr std::array<std::string_view, 3> kDivisors = {"100", "1000", "10000"};
   if (divisorIndex >= lines_.size()) {
     return;
   }
   const std::string_view rate = setting(rateIndex);
   const std::string_view divisor = setting(divisorIndex);
   const std::string rateLine = std::to_string(rateIndex + 1);
+  const std::optional<std::string_view> expected = divisorFor(rate);
   if (rate.empty()) {
     if (!divisor.empty()) {
       warning(divisorIndex, "divisor " + quoted(divisor) + " without a rate on line " + rateLine);
     }
-  } else if (rate.size() > kDivisors.size()) {
+  } else if (!expected) {
     warning(divisorIndex, "no divisor goes with the " + std::to_string(rate.size()) +
-                              "-character rate on line " + rateLine +
-                              " (a rate of 1 to 3 digits takes 100, 1000 or 10000)");
-  } else if (divisor != kDivisors[rate.size() - 1]) {
+                              "-character rate on line " + rateLine + " (a rate of " +
+                              divisorRule() + ")");
+  } else if (divisor != *expected) {
     warning(divisorIndex, "divisor " + quoted(divisor) + " does not go with the rate " +
                               quoted(rate) + " on line " + rateLine + ", which takes " +
-                              quoted(kDivisors[rate.size() - 1]));
+                              quoted(*expected));
   }
 }
 
-void Reader::checkStateCode(std::size_t index) {
+void Reader::checkStateCode(std::size_t index, std::size_t longest) {
   const std::string_view value = setting(index);
-  if (value.size() > 3) {
-    warning(index, "state code " + quoted(value) + " is longer than 3 characters");
+  if (value.size() > longest) {
+    warning(index, what(index) + " " + quoted(value) + " is longer than " +
+                       std::to_string(longest) + " characters");
   }
 }
 
@@ -277,9 +272,7 @@ void Reader::checkFlag(std::size_t index) {
 void Reader::checkLength(std::size_t index, std::size_t longest) {
   const std::string_view value = setting(index);
   if (value.size() > longest) {
-    const std::string what =
-        index < kSettingCount ? std::string(kSettingNames[index]) : std::string("answer");
-    warning(index, what + " of " + std::to_string(value.size()) +
+    warning(index, what(index) + " of " + std::to_string(value.size()) +
                        " characters; its editor gives at most " + std::to_string(longest));
   }
 }

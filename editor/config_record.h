@@ -12,6 +12,9 @@
 
 namespace editor {
 
+// The file paysetup writes, reads with --edit and checks, in the current directory.
+inline constexpr std::string_view kConfigFileName = "credit.cnf";
+
 inline constexpr int kMaxMenuOptions = 10;
 // The line after the last option record. The door takes it for the end wherever a
 // record would start.
@@ -60,21 +63,6 @@ struct ConfigRecord {
 
   bool operator==(const ConfigRecord&) const = default;
 };
-
-// The settings as they are written, line 1 to 16: pointers into the record, const
-// when the record is.
-template <typename Record>
-requires std::same_as<std::remove_const_t<Record>, ConfigRecord>
-auto settingsInFileOrder(Record& r) {
-  return std::array{&r.sysopName,         &r.bbsName,
-                    &r.welcomeScreenPath, &r.menuScreenPath,
-                    &r.sysopInvoiceDir,   &r.downloadInvoiceDir,
-                    &r.feeDisplayLine,    &r.processingFee,
-                    &r.feeDivisor,        &r.taxDisplayLine,
-                    &r.stateTaxAmount,    &r.taxDivisor,
-                    &r.stateCode,         &r.letCallerDownload,
-                    &r.chargeStateTax,    &r.allowImmediateUpgrade};
-}
 
 // An option's answers in the order of its record in the file, which is also the order
 // in which the dialogue asks for them.

@@ -1,3 +1,4 @@
+// The main loop of paysetup: the highlighted item, the clock, and the item handlers.
 #pragma once
 
 #include "console/console.h"

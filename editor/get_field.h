@@ -1,3 +1,4 @@
+// The field in which each setting is typed.
 #pragma once
 
 #include <string>

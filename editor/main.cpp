@@ -14,13 +14,14 @@
 #include "console/terminal_profile.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
+#include "editor/config_record.h"
 #include "editor/start_up.h"
 
 namespace {
 
 constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .version = PAYSETUP_VERSION,
-                                             .synopsis = "[OPTION]",
+                                             .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
@@ -29,8 +30,6 @@ console::TerminalRequests terminalRequests(const console::ParsedCommandLine& opt
   return console::TerminalRequests{console::parseCharset(options.value("charset").value_or("")),
                                    console::parseColorMode(options.value("colors").value_or(""))};
 }
-
-constexpr std::string_view kConfigFile = "credit.cnf";
 
 int runOnTerminal(const console::TerminalRequests& requests,
                   const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
@@ -43,7 +42,8 @@ int runOnTerminal(const console::TerminalRequests& requests,
     ending = early;
   } catch (const std::exception& failure) {
     // The terminal could not be set up; nothing was shown or written.
-    ending = console::ProgramExit{1, std::string("paysetup: ") + failure.what()};
+    ending = console::ProgramExit{console::kFailureExitStatus,
+                                  std::string("paysetup: ") + failure.what()};
   }
   if (!ending.message.empty()) {
     std::cerr << ending.message << '\n';
@@ -55,7 +55,7 @@ int runOnTerminal(const console::TerminalRequests& requests,
 // the program with its problems printed and nothing drawn.
 int editExistingFile(const console::TerminalRequests& requests) {
   const std::optional<editor::ConfigRecord> loaded =
-      editor::loadConfigForEditing(kConfigFile, std::cout);
+      editor::loadConfigForEditing(editor::kConfigFileName, std::cout);
   if (!loaded) {
     return 1;
   }
@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
                                 kPaysetup.name);
   }
   if (options.has("check")) {
-    return editor::checkConfig(options.value("check").value_or(std::string(kConfigFile)),
-                               std::cout);
+    return editor::checkConfig(
+        options.value("check").value_or(std::string(editor::kConfigFileName)), std::cout);
   }
   if (options.has("edit")) {
     return editExistingFile(requests);

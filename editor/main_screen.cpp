@@ -72,25 +72,17 @@ void drawHelpBox(console::Console& console) {
 
 }  // namespace
 
-const std::array<std::string, kItemCount + 1> kMenuLabels = {
-    "",
-    label("SysOp's Name"),
-    label("BBS Name"),
-    label("Path and Name of Welcome Screen"),
-    label("Path and Name of Menu Screen"),
-    label("Where SYSOP'S Invoice Copy Goes"),
-    label("Where D/L'able Invoice Goes"),
-    label("Processing Fee Display Line"),
-    label("Processing Fee"),
-    label("State Tax Display Line"),
-    label("State Tax Amount"),
-    label("State Code"),
-    label("Let Caller Downlaod Invoice"),
-    label("Charge STATE Sales Tax"),
-    label("Allow Immediate Upgrade"),
-    label("Add Menu Options"),
-    label("Exit (Quit and Save)"),
-};
+const std::array<std::string, kItemCount + 1> kMenuLabels = [] {
+  std::array<std::string, kItemCount + 1> labels;
+  for (const SettingRow& setting : kSettingTable) {
+    if (setting.item != kNoItem) {
+      labels[static_cast<std::size_t>(setting.item)] = label(setting.label);
+    }
+  }
+  labels[kAddMenuOptionsItem] = label("Add Menu Options");
+  labels[kSaveItem] = label("Exit (Quit and Save)");
+  return labels;
+}();
 
 void drawMainScreen(console::Console& console, std::string_view menuCountText) {
   drawTitleBarAndBackdrop(console);
@@ -98,7 +90,7 @@ void drawMainScreen(console::Console& console, std::string_view menuCountText) {
   drawHelpBox(console);
   console.setColor(console::kLightGrey, console::kBlack);
   console.locate(22, 3);
-  console.printText("Menu Options Added So Far : ", LineEnd::kNo);
+  console.printText(kOptionCountLabel, LineEnd::kNo);
   console.printText(menuCountText, LineEnd::kYes);
 }
 

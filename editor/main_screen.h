@@ -7,12 +7,14 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "editor/setting_table.h"
 
 namespace editor {
 
-inline constexpr int kItemCount = 16;
-inline constexpr int kAddMenuOptionsItem = 15;
-inline constexpr int kSaveItem = 16;
+// The setting items come first, then these two.
+inline constexpr int kAddMenuOptionsItem = kLastSettingItem + 1;
+inline constexpr int kSaveItem = kLastSettingItem + 2;
+inline constexpr int kItemCount = kSaveItem;
 inline constexpr int kLabelColumn = 4;
 
 // The help box, magenta below the fields: rows kHelpBoxTop to kHelpBoxBottom,
@@ -25,12 +27,15 @@ inline constexpr int kHelpBoxWidth = 40;
 // The backdrop's glyph, which an emptied field cell shows again.
 inline constexpr char kLightShade = '\xB0';
 
+// Below the label box, and above the list of options in the option dialogue.
+inline constexpr std::string_view kOptionCountLabel = "Menu Options Added So Far : ";
+
 // Entries 1-16 are the item labels, each 31 characters; entry 0 stays empty.
 extern const std::array<std::string, kItemCount + 1> kMenuLabels;
 
-// The screen row of an item's label.
+// The screen row of an item's label; a row is left free below the setting items.
 constexpr int itemRow(int item) {
-  return item <= 14 ? item + 3 : item + 4;
+  return item <= kLastSettingItem ? item + 3 : item + 4;
 }
 
 // Paints the whole main screen on a just-cleared screen in 7 on 0; leaves 7 on 0

@@ -1,5 +1,7 @@
 #include "editor/save_config.h"
 
+#include "editor/setting_table.h"
+
 namespace editor {
 
 namespace {
@@ -9,9 +11,9 @@ constexpr int kChannel = 1;
 }  // namespace
 
 void saveConfig(const ConfigRecord& record, console::LineFiles& files) {
-  files.openForOutput("credit.cnf", kChannel);
-  for (const std::string* setting : settingsInFileOrder(record)) {
-    files.writeLine(kChannel, *setting);
+  files.openForOutput(kConfigFileName, kChannel);
+  for (const SettingRow& setting : kSettingTable) {
+    files.writeLine(kChannel, record.*setting.value);
   }
   for (int slot = 1; slot <= optionsTaken(record); ++slot) {
     for (const std::string* answer :

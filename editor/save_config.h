@@ -1,3 +1,4 @@
+// Item 16: the record written out as credit.cnf.
 #pragma once
 
 #include "console/line_file.h"

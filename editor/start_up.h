@@ -1,3 +1,4 @@
+// A whole run of paysetup on a device, from the first screen to how the program ends.
 #pragma once
 
 #include <filesystem>

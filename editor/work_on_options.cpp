@@ -7,6 +7,7 @@
 
 #include "console/line_input.h"
 #include "editor/add_menu_option.h"
+#include "editor/main_screen.h"
 
 namespace editor {
 
@@ -26,7 +27,7 @@ std::string listingLine(const MenuOption& option) {
 
 void listOptions(console::Console& console, const ConfigRecord& record) {
   console.locate(2, 3);
-  console.printText("Menu Options Added So Far : " + record.menuCountText, LineEnd::kYes);
+  console.printText(std::string(kOptionCountLabel) + record.menuCountText, LineEnd::kYes);
   console.printText("", LineEnd::kYes);
   for (int number = 1; number <= optionsTaken(record); ++number) {
     const std::string line = (number < 10 ? " " : "") + std::to_string(number) + " " +

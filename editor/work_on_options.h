@@ -1,3 +1,4 @@
+// Item 15 of a run on the existing credit.cnf: change, remove or add a menu option.
 #pragma once
 
 #include "console/console.h"

@@ -8,9 +8,9 @@
 namespace prompter {
 
 inline constexpr std::array kCommandLineOptions = {
-    console::OptionSpec{
+    console::OptionRow{
         .longName = "help", .shortName = 'h', .description = "show this help and exit"},
-    console::OptionSpec{
+    console::OptionRow{
         .longName = "version", .shortName = 'V', .description = "show the version and exit"},
 };
 

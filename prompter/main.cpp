@@ -17,7 +17,7 @@ constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
 constexpr console::ProgramIdentity kPrompter{.name = "prompter",
                                              .version = PAYSETUP_VERSION,
-                                             .synopsis = "[OPTION]",
+                                             .synopsis = "[OPTION]...",
                                              .summary = prompter::kProgramSummary,
                                              .epilogue = ""};
 

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <ostream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/argument_names.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -71,24 +73,52 @@ TEST_P(CommandLineEndToEnd, AnswersAndLeavesTheFileAndTerminalAsTheyWere) {
     EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
   }
   EXPECT_EQ(testing_support::fileContents(writtenFile()), kOldContents);
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_.path()), fs::directory_iterator{}), 1);
+  EXPECT_EQ(testing_support::entries(directory_.path()),
+            std::set<std::string>{GetParam().program.writes});
   testing_support::expectTerminalRestored(session);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, CommandLineEndToEnd,
-    ::testing::Values(Case{kPaysetup, {"--help"}, 0, "Usage: paysetup [OPTION]"},
+    ::testing::Values(Case{kPaysetup, {"--help"}, 0, "Usage: paysetup [OPTION]..."},
                       Case{kPaysetup, {"-V"}, 0, "paysetup " PAYSETUP_VERSION},
                       Case{kPaysetup,
                            {"--frobnicate"},
                            2,
                            "paysetup: unrecognized option '--frobnicate'\n"
                            "Try 'paysetup --help' for more information.\n"},
-                      Case{kPrompter, {"-h"}, 0, "Usage: prompter [OPTION]"},
+                      Case{kPrompter, {"-h"}, 0, "Usage: prompter [OPTION]..."},
                       Case{kPrompter,
                            {"credit.txt"},
                            2,
                            "prompter: unexpected operand 'credit.txt'\n"
-                           "Try 'prompter --help' for more information.\n"}));
+                           "Try 'prompter --help' for more information.\n"}),
+    [](const auto& info) {
+      return fs::path(info.param.program.path).stem().string() + "_" +
+             testing_support::argumentsName(info.param.arguments);
+    });
+
+// The help is read as it was sent, so that a line wider than the terminal cannot hide in
+// the screen's wrapping.
+TEST(HelpText, StartsWithTheUsageLineAndFitsSeventyNineColumns) {
+  for (const Program& program : {kPaysetup, kPrompter}) {
+    const std::string name = fs::path(program.path).filename().string();
+    SCOPED_TRACE(name);
+    testing_support::TemporaryDirectory directory("help-width");
+    TerminalSession::Options options;
+    options.argv = {program.path, "--help"};
+    options.workingDirectory = directory.path();
+    TerminalSession session(options);
+    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+
+    std::istringstream lines(session.received());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Usage: " + name + " [OPTION]...\r");
+    for (; std::getline(lines, line);) {
+      EXPECT_LE(line.size(), 79U + 1U) << "wider than 79 columns: " << line;  // with its CR
+    }
+  }
+}
 
 }  // namespace

@@ -12,32 +12,34 @@
 #include <variant>
 #include <vector>
 
+#include "tests/support/argument_names.h"
+
 namespace {
 
 using console::OptionOperand;
-using console::OptionSpec;
+using console::OptionRow;
 using console::ParsedCommandLine;
 using console::ParsedOption;
 using console::UsageError;
 
 // The two options every program has, and one of each other kind of row.
 constexpr std::array kOptions = {
-    OptionSpec{.longName = "help", .shortName = 'h', .description = "show this help and exit"},
-    OptionSpec{.longName = "version", .shortName = 'V', .description = "show the version"},
-    OptionSpec{.longName = "check",
-               .shortName = 'c',
-               .operand = OptionOperand::kOptional,
-               .operandName = "FILE",
-               .description = "check a file"},
-    OptionSpec{.longName = "charset",
-               .operand = OptionOperand::kRequired,
-               .choices = "utf8|cp437|ascii",
-               .description = "the character set"},
-    OptionSpec{.longName = "name",
-               .shortName = 'n',
-               .operand = OptionOperand::kRequired,
-               .operandName = "NAME",
-               .description = "a name"},
+    OptionRow{.longName = "help", .shortName = 'h', .description = "show this help and exit"},
+    OptionRow{.longName = "version", .shortName = 'V', .description = "show the version"},
+    OptionRow{.longName = "check",
+              .shortName = 'c',
+              .operand = OptionOperand::kOptional,
+              .operandName = "FILE",
+              .description = "check a file"},
+    OptionRow{.longName = "charset",
+              .operand = OptionOperand::kRequired,
+              .choices = "utf8|cp437|ascii",
+              .description = "the character set"},
+    OptionRow{.longName = "name",
+              .shortName = 'n',
+              .operand = OptionOperand::kRequired,
+              .operandName = "NAME",
+              .description = "a name"},
 };
 
 struct Accepted {
@@ -102,7 +104,9 @@ TEST_P(AcceptedForm, GivesTheOptionsInTheOrderTyped) {
   EXPECT_EQ(std::get<ParsedCommandLine>(reading).options, GetParam().options);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, AcceptedForm, ::testing::ValuesIn(kAccepted));
+INSTANTIATE_TEST_SUITE_P(Forms, AcceptedForm, ::testing::ValuesIn(kAccepted), [](const auto& info) {
+  return testing_support::argumentsName(info.param.arguments);
+});
 
 struct Refused {
   std::vector<std::string_view> arguments;
@@ -148,7 +152,9 @@ TEST_P(RefusedForm, NamesTheBadArgument) {
   EXPECT_EQ(std::get<UsageError>(reading).message, GetParam().message);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, RefusedForm, ::testing::ValuesIn(kRefused));
+INSTANTIATE_TEST_SUITE_P(Forms, RefusedForm, ::testing::ValuesIn(kRefused), [](const auto& info) {
+  return testing_support::argumentsName(info.param.arguments);
+});
 
 TEST(ParsedCommandLine, AnswersWhetherAnOptionWasGivenAndItsLastValue) {
   const auto reading = console::parseCommandLine(
@@ -160,18 +166,32 @@ TEST(ParsedCommandLine, AnswersWhetherAnOptionWasGivenAndItsLastValue) {
   EXPECT_EQ(parsed.value("check"), std::nullopt);
 }
 
-TEST(OptionHelp, ShowsEachRowsFormsInOneColumn) {
+TEST(OptionHelp, ShowsTheFormsInOneColumnAndTheWidestOnALineOfTheirOwn) {
   EXPECT_EQ(console::optionHelp(kOptions),
-            "  -h, --help                      show this help and exit\n"
-            "  -V, --version                   show the version\n"
-            "  -c, --check [FILE]              check a file\n"
-            "      --charset=utf8|cp437|ascii  the character set\n"
-            "  -n, --name=NAME                 a name\n");
+            "  -h, --help          show this help and exit\n"
+            "  -V, --version       show the version\n"
+            "  -c, --check [FILE]  check a file\n"
+            "      --charset=utf8|cp437|ascii\n"
+            "                      the character set\n"
+            "  -n, --name=NAME     a name\n");
+}
+
+TEST(OptionHelp, WrapsALongDescriptionAtWordsWithinSeventyNineColumns) {
+  constexpr std::array kLong = {console::OptionRow{
+      .longName = "colors",
+      .operand = console::OptionOperand::kRequired,
+      .operandName = "N",
+      .description = "the colours the terminal shows, when its terminfo entry or its "
+                     "COLORTERM variable says otherwise (default: from terminfo)"}};
+  EXPECT_EQ(console::optionHelp(kLong),
+            "      --colors=N  the colours the terminal shows, when its terminfo entry or\n"
+            "                  its COLORTERM variable says otherwise (default: from\n"
+            "                  terminfo)\n");
 }
 
 constexpr console::ProgramIdentity kProgram{.name = "door",
                                             .version = "1.2.3",
-                                            .synopsis = "[OPTION]",
+                                            .synopsis = "[OPTION]...",
                                             .summary = "Does a door's job.",
                                             .epilogue = "With no option, door opens."};
 
@@ -181,7 +201,7 @@ struct Answer {
 };
 
 const std::string kHelp =
-    "Usage: door [OPTION]\n"
+    "Usage: door [OPTION]...\n"
     "Does a door's job.\n"
     "\n"
     "Options:\n" +
@@ -217,7 +237,10 @@ TEST_P(ProgramAnswer, EndsTheProgramWithTheTextsAndStatus) {
   EXPECT_EQ(std::get<console::CommandLineAnswer>(outcome), GetParam().answer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ProgramAnswer, ::testing::ValuesIn(kAnswers));
+INSTANTIATE_TEST_SUITE_P(Answers, ProgramAnswer, ::testing::ValuesIn(kAnswers),
+                         [](const auto& info) {
+                           return testing_support::argumentsName(info.param.arguments);
+                         });
 
 TEST(ProgramAnswer, LetsTheProgramGoOnWithoutHelpOrVersion) {
   const console::CommandLineOutcome outcome =

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ using console::kYellow;
 using std::chrono_literals::operator""ms;
 using testing_support::expectTerminalRestored;
 using testing_support::itemRow;
+using testing_support::kCountLine;
 using testing_support::kItemCount;
 using testing_support::kLabelColumn;
 using testing_support::kStartPrompt;
@@ -42,7 +44,6 @@ using testing_support::hostkey::kEnter;
 using testing_support::hostkey::kEsc;
 using testing_support::hostkey::kUp;
 
-constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
 constexpr int kMarkerColumn = 37;
 constexpr int kSettingCount = 16;
 
@@ -154,11 +155,7 @@ class PaysetupEndToEnd : public ::testing::Test {
   }
 
   void expectOnlyConfigInDirectory() const {
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(door_.path())) {
-      entries.push_back(entry.path().filename());
-    }
-    EXPECT_EQ(entries, std::vector<fs::path>{"credit.cnf"});
+    EXPECT_EQ(testing_support::entries(door_.path()), std::set<std::string>{"credit.cnf"});
   }
 
  private:

@@ -41,6 +41,7 @@ using console::kLightGrey;
 using console::kRows;
 using std::chrono_literals::operator""ms;
 using testing_support::CellView;
+using testing_support::kCountLine;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -48,7 +49,6 @@ using testing_support::hostkey::kEsc;
 using testing_support::hostkey::kUp;
 
 constexpr const char* kKeyPrompt = "Press any key to return to system";
-constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a

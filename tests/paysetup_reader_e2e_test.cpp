@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,6 @@ class PaysetupReading : public ::testing::Test {
   }
   [[nodiscard]] std::string config() const {
     return testing_support::fileContents(directory_.path() / "credit.cnf").value_or("");
-  }
-  [[nodiscard]] std::vector<std::string> directoryEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory_.path())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
   }
 
   testing_support::TemporaryDirectory directory_{"paysetup_reading"};
@@ -95,14 +88,14 @@ TEST_F(PaysetupReading, EditRefusesAFileWithErrorsBeforeDrawingAnything) {
   EXPECT_EQ(session.bytesReceived(), session.rowText(1).find_last_not_of(' ') + 3);
   testing_support::expectTerminalRestored(session);
   EXPECT_EQ(config(), malformed);
-  EXPECT_EQ(directoryEntries(), std::vector<std::string>{"credit.cnf"});
+  EXPECT_EQ(testing_support::entries(directory_.path()), std::set<std::string>{"credit.cnf"});
 }
 
 TEST_F(PaysetupReading, EditWithoutAFileSaysSoAndWritesNothing) {
   TerminalSession session(paysetup({"--edit"}));
   ASSERT_EQ(session.waitForExit(), 1);
   EXPECT_EQ(session.rowText(1).substr(0, 21), "credit.cnf: error: No");
-  EXPECT_EQ(directoryEntries(), std::vector<std::string>{});
+  EXPECT_EQ(testing_support::entries(directory_.path()), std::set<std::string>{});
 }
 
 TEST_F(PaysetupReading, EditThenSaveAtOnceWritesTheFileBackByteForByte) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,11 +56,7 @@ class PrompterEndToEnd : public ::testing::Test {
   }
 
   void expectOnlyPromptFileInDirectory() const {
-    std::vector<fs::path> entries;
-    for (const auto& entry : fs::directory_iterator(directory_.path())) {
-      entries.push_back(entry.path().filename());
-    }
-    EXPECT_EQ(entries, std::vector<fs::path>{"credit.txt"});
+    EXPECT_EQ(testing_support::entries(directory_.path()), std::set<std::string>{"credit.txt"});
   }
 
   [[nodiscard]] fs::path promptFile() const { return directory_.path() / "credit.txt"; }

@@ -22,12 +22,12 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono_literals::operator""s;
 using testing_support::CellView;
+using testing_support::kCountLine;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
 using testing_support::hostkey::kUp;
 
-constexpr std::string_view kCountLine = "Menu Options Added So Far :";
 constexpr std::string_view kFirstQuestion = "Which Keyboard Key Will Choose This Option ?";
 constexpr int kAnswerRow = 5;
 constexpr int kItem1Row = 4;

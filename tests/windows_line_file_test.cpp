@@ -70,6 +70,19 @@ TEST_F(WindowsLineFiles, ASecondSaveReplacesTheBak) {
   EXPECT_EQ(fileContents(directory_.path() / "credit.cnf.bak"), crLfText({"second"}));
 }
 
+// The old .bak is ours: its read-only attribute does not stop the save.
+TEST_F(WindowsLineFiles, ReadOnlyOldBakIsReplaced) {
+  writeBytes(file_, "old\r\n");
+  const fs::path backup = directory_.path() / "credit.cnf.bak";
+  writeBytes(backup, "older\r\n");
+  ASSERT_NE(SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  EXPECT_EQ(save(directory_.path(), {"new"}), std::nullopt);
+  EXPECT_EQ(fileContents(file_), crLfText({"new"}));
+  EXPECT_EQ(fileContents(backup), "old\r\n");
+  EXPECT_EQ(entries(directory_.path()), (std::set<std::string>{kName, "credit.cnf.bak"}));
+  SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(WindowsLineFiles, ReadOnlyAttributeIsAnAccessError) {
   writeBytes(file_, "old\r\n");
   ASSERT_NE(SetFileAttributesW(file_.c_str(), FILE_ATTRIBUTE_READONLY), 0);
@@ -101,7 +114,7 @@ TEST_F(WindowsLineFiles, FileHeldByAnotherProgramIsPermissionDenied) {
 
 // An ending that comes while the file is written cancels the save.
 struct EndingBeforeReplace : console::ReplaceHooks {
-  void beforeFileReplaced() override { throw console::ProgramExit{129, {}}; }
+  void beforeFileReplaced() override { throw console::ProgramExit{console::kHangUpStatus, {}}; }
 };
 
 TEST_F(WindowsLineFiles, EndingBeforeTheReplaceLeavesTheOldFileAndNoNewOne) {

@@ -33,6 +33,10 @@
 
 namespace console {
 
+// The portable statuses name the endings by these signals' numbers.
+static_assert(kHangUpStatus == signalStatus(SIGHUP) && kInterruptStatus == signalStatus(SIGINT) &&
+              kBrokenPipeStatus == signalStatus(SIGPIPE));
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -184,7 +188,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   [[noreturn]] void end(int signal) {
     ending_ = true;
-    throw ProgramExit{endingStatus_ == EndingStatus::kSaved ? 0 : 128 + signal, {}};
+    throw ProgramExit{endingStatus_ == EndingStatus::kSaved ? kSuccessStatus : signalStatus(signal),
+                      {}};
   }
 
   void suspend() {
@@ -375,9 +380,10 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
   const TerminalSettings terminal = readTerminalSettings();
   // Before anything reaches the terminal: it is left exactly as it was.
   if (isatty(kOutput) == 1 && cannotAddressCursor(terminal)) {
-    throw ProgramExit{1, std::string(programName) +
-                             ": the terminal TERM=" + terminal.term.value_or("") +
-                             " cannot place the cursor; a full-screen terminal is needed"};
+    throw ProgramExit{kFailureExitStatus,
+                      std::string(programName) +
+                          ": the terminal TERM=" + terminal.term.value_or("") +
+                          " cannot place the cursor; a full-screen terminal is needed"};
   }
   const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
   const KeyDecoder::Charset charset = profile.charset;

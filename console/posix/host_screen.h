@@ -3,7 +3,6 @@
 // the signals.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -11,10 +10,6 @@
 #include "console/screen_presenter.h"
 
 namespace console {
-
-// A screen that can no longer be written to ends the program like a hang-up
-// (kHangUpStatus); one whose reader has gone (a pipe closed) ends it as SIGPIPE would.
-inline constexpr int kBrokenPipeStatus = 128 + SIGPIPE;
 
 // What output waits on besides the screen: the signals, so that a screen that takes
 // nothing (a terminal that stopped reading, a full pipe) never holds back an ending.

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -19,6 +20,7 @@
 #include <utility>
 
 #include "console/posix/file_error_from_errno.h"
+#include "console/save_policy.h"
 
 namespace console {
 
@@ -67,77 +69,58 @@ Target resolveTarget(std::filesystem::path path) {
   throwError(ELOOP, FileStage::kCreating);
 }
 
-// An existing file is replaced only when it could have been opened for writing. A
-// file without any write permission counts as read-only even for root, and only a
-// regular file is replaced: renaming over a device or pipe would destroy the node.
+// A file without any write permission counts as read-only even for root; one that
+// has them must also be writable by this process.
 void checkReplaceable(const Target& target) {
   if (!target.existing) {
     return;
   }
   const mode_t mode = target.existing->st_mode;
-  if (S_ISDIR(mode)) {
-    throwError(EISDIR, FileStage::kCreating);
-  }
-  if (!S_ISREG(mode) || (mode & kWriteBits) == 0) {
-    throwError(EACCES, FileStage::kCreating);
+  const TargetState state{.type = S_ISDIR(mode)   ? std::filesystem::file_type::directory
+                                  : S_ISREG(mode) ? std::filesystem::file_type::regular
+                                                  : std::filesystem::file_type::unknown,
+                          .writable = (mode & kWriteBits) != 0};
+  if (const std::optional<FileError> refusal = replaceRefusal(state)) {
+    throw ReplaceError{*refusal};
   }
   if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
     throwErrno(FileStage::kCreating);
   }
 }
 
-std::filesystem::path directoryOf(const std::filesystem::path& file) {
-  return file.has_parent_path() ? file.parent_path() : std::filesystem::path{"."};
-}
+// The system calls of choosing and creating the new file; the new file's descriptor,
+// or why it could not be made, stays here for openReplacedFile.
+class PosixSaveHost final : public SaveHost {
+ public:
+  [[nodiscard]] ProcessId processId() const override { return static_cast<ProcessId>(getpid()); }
 
-// The new file beside the target, hidden and named after this process, so that the
-// rename that puts it in place stays within one directory and a save that was killed
-// can be told from one that is still running.
-std::filesystem::path temporaryFor(const std::filesystem::path& file) {
-  return directoryOf(file) / ("." + file.filename().string() + "." + std::to_string(getpid()));
-}
-
-bool isProcessId(std::string_view text) {
-  return !text.empty() && text.size() < 10 &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A killed save leaves its new file behind. Those of the same file whose process has
-// gone are removed; nothing else is touched.
-void removeAbandonedTemporaries(const std::filesystem::path& file) {
-  const std::string prefix = "." + file.filename().string() + ".";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directoryOf(file), error)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(prefix) || !isProcessId(std::string_view(name).substr(prefix.size()))) {
-      continue;
+  // A number beyond any process id names no process (and must not become a negative
+  // one, which would name a process group).
+  [[nodiscard]] bool processHasGone(ProcessId process) const override {
+    if (process > static_cast<ProcessId>(std::numeric_limits<pid_t>::max())) {
+      return true;
     }
-    const auto process = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
-    struct stat status {};
-    const bool gone = process != getpid() && kill(process, 0) != 0 && errno == ESRCH;
-    if (gone && lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      unlink(entry.path().c_str());
-    }
+    return kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
   }
-}
 
-// The new file's descriptor, or -1 with errno set. A temporary of this process's own
-// id can only be left over from an earlier process that had the same id.
-int createTemporary(const std::filesystem::path& temporary) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || errno != EEXIST) {
-      return descriptor;
+  Creation createNew(const std::filesystem::path& file) override {
+    descriptor_ = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor_ >= 0) {
+      return Creation::kCreated;
     }
-    unlink(temporary.c_str());
+    error_ = errno;
+    return error_ == EEXIST ? Creation::kNameTaken : Creation::kFailed;
   }
-  errno = EEXIST;
-  return -1;
-}
 
-std::filesystem::path backupOf(const std::filesystem::path& file) {
-  return file.string() + ".bak";
-}
+  void removeFile(const std::filesystem::path& file) override { unlink(file.c_str()); }
+
+  [[nodiscard]] int descriptor() const { return descriptor_; }
+  [[nodiscard]] int error() const { return error_; }
+
+ private:
+  int descriptor_ = -1;
+  int error_ = 0;
+};
 
 class Descriptor {
  public:
@@ -197,16 +180,15 @@ void writeWhole(int descriptor, std::string_view text) {
   }
 }
 
-void writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
+std::size_t writeSome(int descriptor, std::string_view bytes) {
+  for (;;) {
     const ssize_t result = write(descriptor, bytes.data(), bytes.size());
-    if (result < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
+    if (result >= 0) {
+      return static_cast<std::size_t>(result);
+    }
+    if (errno != EINTR) {
       throwErrno(FileStage::kWriting);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(result));
   }
 }
 
@@ -214,7 +196,7 @@ void writeAll(int descriptor, std::string_view bytes) {
 // place: a second name for the same file where the file system has them, a copy
 // where it has not.
 std::filesystem::path holdOldFile(const std::filesystem::path& target) {
-  std::filesystem::path kept = temporaryFor(backupOf(target));
+  std::filesystem::path kept = temporaryFor(backupOf(target), static_cast<ProcessId>(getpid()));
   unlink(kept.c_str());
   if (link(target.c_str(), kept.c_str()) == 0) {
     return kept;
@@ -264,7 +246,8 @@ class PosixReplacedFile final : public ReplacedFile {
       : target_(target.path),
         temporary_(std::move(temporary)),
         descriptor_(descriptor),
-        existed_(target.existing.has_value()) {}
+        existed_(target.existing.has_value()),
+        backup_(planBackup(target.path)) {}
   // The rewrite in place: no new file.
   explicit PosixReplacedFile(const Target& target)
       : target_(target.path), existed_(true), writing_(Writing::kInPlace) {}
@@ -294,7 +277,9 @@ class PosixReplacedFile final : public ReplacedFile {
     }
   }
 
-  void write(std::string_view bytes) override { writeAll(descriptor_, bytes); }
+  void write(std::string_view bytes) override {
+    writeAll(bytes, [this](std::string_view rest) { return writeSome(descriptor_, rest); });
+  }
 
   void makeDurable() override {
     if (fsync(descriptor_) != 0) {
@@ -307,7 +292,7 @@ class PosixReplacedFile final : public ReplacedFile {
   }
 
   void keepOldFile() override {
-    if (existed_) {
+    if (existed_ && backup_.keeping == BackupPlan::Keeping::kKeep) {
       keptOld_ = holdOldFile(target_);
     }
   }
@@ -323,7 +308,7 @@ class PosixReplacedFile final : public ReplacedFile {
   // save clears once this process has gone.
   std::optional<FileError> finishBackup() override {
     if (keptOld_.empty()) {
-      return std::nullopt;
+      return existed_ ? backup_.warning : std::nullopt;
     }
     const std::filesystem::path kept = std::exchange(keptOld_, {});
     if (rename(kept.c_str(), backupOf(target_).c_str()) != 0) {
@@ -364,6 +349,7 @@ class PosixReplacedFile final : public ReplacedFile {
   std::filesystem::path temporary_;  // the new file until it takes the target's name
   int descriptor_ = -1;              // the new file's, or the target's when rewritten
   bool existed_;                     // there is an old file to keep as the .bak
+  BackupPlan backup_;
   Writing writing_ = Writing::kReplace;
   std::filesystem::path keptOld_;   // the old file under a temporary name, until the .bak
   std::optional<std::string> old_;  // the old text, while it is rewritten in place
@@ -374,20 +360,21 @@ class PosixReplacedFile final : public ReplacedFile {
 std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
   const Target target = resolveTarget(file);
   checkReplaceable(target);
-  removeAbandonedTemporaries(target.path);
-  removeAbandonedTemporaries(backupOf(target.path));
-  std::filesystem::path temporary = temporaryFor(target.path);
-  const int descriptor = createTemporary(temporary);
-  if (descriptor < 0) {
+  PosixSaveHost host;
+  removeAbandonedTemporaries(target.path, host);
+  removeAbandonedTemporaries(backupOf(target.path), host);
+  std::filesystem::path temporary = temporaryFor(target.path, host.processId());
+  if (createTemporary(temporary, host) != SaveHost::Creation::kCreated) {
     // A folder that takes no new file while the file itself may be written: the file
     // is rewritten in place. Anything else (a full disk above all) refuses the save.
-    const bool noNewFile = errno == EACCES || errno == EPERM;
+    const bool noNewFile = host.error() == EACCES || host.error() == EPERM;
     if (!noNewFile || !target.existing) {
-      throwErrno(FileStage::kCreating);
+      throwError(host.error(), FileStage::kCreating);
     }
     return std::make_unique<PosixReplacedFile>(target);
   }
-  auto replaced = std::make_unique<PosixReplacedFile>(target, std::move(temporary), descriptor);
+  auto replaced =
+      std::make_unique<PosixReplacedFile>(target, std::move(temporary), host.descriptor());
   if (target.existing) {
     replaced->keepAttributes(*target.existing);
   }

@@ -8,10 +8,6 @@
 
 namespace console::windows {
 
-// Ctrl+C or Ctrl+Break while the keys come from a file or pipe: as SIGINT on POSIX. The
-// console closing ends the program as a hang-up (kHangUpStatus).
-inline constexpr int kInterruptStatus = 130;
-
 class ConsoleEvents {
  public:
   // What Ctrl+C and Ctrl+Break are to the program.

@@ -208,7 +208,7 @@ class ByteSink final : public ScreenSink {
       // Windows says so with ERROR_NO_DATA, Wine with ERROR_PIPE_NOT_CONNECTED.
       const bool readerGone =
           error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
-      throw ProgramExit{readerGone ? kReaderGoneStatus : kHangUpStatus, {}};
+      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
     }
     return written;
   }

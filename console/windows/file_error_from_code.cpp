@@ -29,10 +29,13 @@ constexpr std::array kCodeKinds{
     same(12, FileError::kAccessError),  // ERROR_INVALID_ACCESS
     same(82, FileError::kAccessError),  // ERROR_CANNOT_MAKE
     same(error_code::kSharingViolation, FileError::kPermissionDenied),
-    same(33, FileError::kPermissionDenied),    // ERROR_LOCK_VIOLATION
+    same(error_code::kLockViolation, FileError::kPermissionDenied),
     same(19, FileError::kPermissionDenied),    // ERROR_WRITE_PROTECT
     same(1224, FileError::kPermissionDenied),  // ERROR_USER_MAPPED_FILE
-    same(1175, FileError::kPermissionDenied),  // ERROR_UNABLE_TO_REMOVE_REPLACED
+    // A replace that another program (a scanner, an indexer) held up.
+    same(error_code::kUnableToRemoveReplaced, FileError::kPermissionDenied),
+    same(error_code::kUnableToMoveReplacement, FileError::kPermissionDenied),
+    same(error_code::kUnableToMoveReplacement2, FileError::kPermissionDenied),
     same(error_code::kTooManyOpenFiles, FileError::kTooManyFiles),
     CodeKind{error_code::kDiskFull, FileError::kTooManyFiles, FileError::kDiskFull},
     CodeKind{39, FileError::kTooManyFiles, FileError::kDiskFull},    // ERROR_HANDLE_DISK_FULL

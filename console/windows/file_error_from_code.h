@@ -21,6 +21,13 @@ inline constexpr std::uint32_t kSharingViolation = 32;
 inline constexpr std::uint32_t kFileExists = 80;
 inline constexpr std::uint32_t kDiskFull = 112;
 inline constexpr std::uint32_t kInvalidParameter = 87;
+inline constexpr std::uint32_t kInvalidFunction = 1;
+inline constexpr std::uint32_t kLockViolation = 33;
+inline constexpr std::uint32_t kNotSupported = 50;
+inline constexpr std::uint32_t kCallNotImplemented = 120;
+inline constexpr std::uint32_t kUnableToRemoveReplaced = 1175;
+inline constexpr std::uint32_t kUnableToMoveReplacement = 1176;
+inline constexpr std::uint32_t kUnableToMoveReplacement2 = 1177;
 }  // namespace error_code
 
 }  // namespace console::windows

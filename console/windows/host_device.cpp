@@ -91,9 +91,12 @@ class HostDevice : public ConsoleDevice {
   [[nodiscard]] bool interactive() const override { return interactive_; }
 
  protected:
-  HostDevice(ConsoleEvents::Interrupt interrupt, bool interactive, RenderOptions bytes)
+  // Whether the operator sits at both keyboard and screen, as interactive() answers.
+  enum class Operator { kPresent, kAbsent };
+
+  HostDevice(ConsoleEvents::Interrupt interrupt, Operator seated, RenderOptions bytes)
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
-        interactive_(interactive),
+        interactive_(seated == Operator::kPresent),
         events_(interrupt, input_),
         screen_(windows::openHostScreen(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {}
 
@@ -136,7 +139,8 @@ class HostDevice : public ConsoleDevice {
 class ConsoleInputDevice final : public HostDevice {
  public:
   explicit ConsoleInputDevice(RenderOptions bytes)
-      : HostDevice(ConsoleEvents::Interrupt::kKey, isConsoleOutput(), bytes),
+      : HostDevice(ConsoleEvents::Interrupt::kKey,
+                   isConsoleOutput() ? Operator::kPresent : Operator::kAbsent, bytes),
         savedMode_(inputMode()) {
     // Key and window events only: no line editing, echo or Ctrl+C processing, and
     // the mouse left to the console's own selection as it was.
@@ -227,7 +231,7 @@ class ConsoleInputDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(RenderOptions bytes, std::string_view programName)
-      : HostDevice(ConsoleEvents::Interrupt::kEnding, false, bytes),
+      : HostDevice(ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
         script_(KeyDecoder::Charset::kUtf8, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }

@@ -11,10 +11,6 @@
 
 namespace console::windows {
 
-// The ending of a screen whose reader has gone (a closed pipe), as SIGPIPE on POSIX; a
-// screen that is gone otherwise ends the program as a hang-up (kHangUpStatus).
-inline constexpr int kReaderGoneStatus = 141;
-
 class HostScreen {
  public:
   HostScreen() = default;

@@ -1,7 +1,8 @@
 // Line files on Windows: the new text goes to a file beside the old one, reaches the
 // disk (FlushFileBuffers), and then takes the old file's place in one step: ReplaceFileW,
 // which keeps the old file's attributes and the old file itself as <name>.bak, or
-// MoveFileExW for a file that did not exist.
+// MoveFileExW for a file that did not exist. What follows each failure of those is
+// replace_steps' decision; the names and the leftovers cleared are save_policy's.
 #include "console/replaced_file.h"
 
 #include <fcntl.h>
@@ -15,7 +16,9 @@
 #include <string_view>
 #include <utility>
 
+#include "console/save_policy.h"
 #include "console/windows/file_error_from_code.h"
+#include "console/windows/replace_steps.h"
 
 namespace console {
 
@@ -34,22 +37,7 @@ namespace error_code = windows::error_code;
 // The most handed to one WriteFile.
 constexpr std::size_t kWriteChunk = 8192;
 
-std::filesystem::path directoryOf(const std::filesystem::path& file) {
-  return file.has_parent_path() ? file.parent_path() : std::filesystem::path{"."};
-}
-
-std::filesystem::path backupOf(const std::filesystem::path& file) {
-  return file.wstring() + L".bak";
-}
-
-// The new file beside the target, named after this process, so that a save that was
-// killed can be told from one that is still running.
-std::filesystem::path temporaryFor(const std::filesystem::path& file) {
-  return directoryOf(file) /
-         (L"." + file.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()));
-}
-
-bool processHasGone(DWORD process) {
+bool hasEnded(DWORD process) {
   HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process);
   if (handle == nullptr) {
     return GetLastError() == error_code::kInvalidParameter;
@@ -59,29 +47,38 @@ bool processHasGone(DWORD process) {
   return ended;
 }
 
-// A killed save leaves its new file behind. Those of the same file whose process has
-// gone are removed; nothing else is touched.
-void removeAbandonedTemporaries(const std::filesystem::path& file) {
-  const std::wstring prefix = L"." + file.filename().wstring() + L".";
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directoryOf(file), error)) {
-    const std::wstring name = entry.path().filename().wstring();
-    const std::wstring rest = name.substr(std::min(name.size(), prefix.size()));
-    const bool numbered = name.starts_with(prefix) && !rest.empty() && rest.size() < 11 &&
-                          rest.find_first_not_of(L"0123456789") == std::wstring::npos;
-    if (!numbered) {
-      continue;
-    }
-    const auto process = static_cast<DWORD>(std::stoul(rest));
-    if (process != GetCurrentProcessId() && processHasGone(process) &&
-        entry.is_regular_file(error)) {
-      DeleteFileW(entry.path().c_str());
-    }
-  }
-}
+// The system calls of choosing and creating the new file; the new file's handle, or
+// why it could not be made, stays here for openReplacedFile.
+class WindowsSaveHost final : public SaveHost {
+ public:
+  [[nodiscard]] ProcessId processId() const override { return GetCurrentProcessId(); }
 
-// An existing file is replaced only when it could have been opened for writing: not
-// a folder, not read-only, not held by another program.
+  [[nodiscard]] bool processHasGone(ProcessId process) const override {
+    return process > MAXDWORD || hasEnded(static_cast<DWORD>(process));
+  }
+
+  Creation createNew(const std::filesystem::path& file) override {
+    handle_ = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      return Creation::kCreated;
+    }
+    error_ = GetLastError();
+    return error_ == error_code::kFileExists ? Creation::kNameTaken : Creation::kFailed;
+  }
+
+  void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
+
+  [[nodiscard]] HANDLE handle() const { return handle_; }
+  [[nodiscard]] DWORD error() const { return error_; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD error_ = 0;
+};
+
+// A folder, or a file with the read-only attribute, is refused; so is one that another
+// program holds without sharing it for writing.
 bool checkReplaceable(const std::filesystem::path& target) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -90,8 +87,12 @@ bool checkReplaceable(const std::filesystem::path& target) {
     }
     throwLastError(FileStage::kCreating);
   }
-  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) {
-    throwError(error_code::kAccessDenied, FileStage::kCreating);
+  const TargetState state{.type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                      ? std::filesystem::file_type::directory
+                                      : std::filesystem::file_type::regular,
+                          .writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+  if (const std::optional<FileError> refusal = replaceRefusal(state)) {
+    throw ReplaceError{*refusal};
   }
   HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -102,6 +103,49 @@ bool checkReplaceable(const std::filesystem::path& target) {
   CloseHandle(probe);
   return true;
 }
+
+// The file calls of putting the new file in place, for the decisions of replace_steps.
+class Win32ReplaceCalls final : public windows::ReplaceCalls {
+ public:
+  std::uint32_t replaceFile(const std::filesystem::path& target,
+                            const std::filesystem::path& replacement,
+                            const std::filesystem::path& backup) override {
+    const wchar_t* backupName = backup.empty() ? nullptr : backup.c_str();
+    return succeeded(ReplaceFileW(target.c_str(), replacement.c_str(), backupName,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
+  }
+
+  // Write-through, so that the rename itself reaches the disk.
+  std::uint32_t moveFile(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+    return succeeded(
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+
+  std::uint32_t copyFile(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+    return succeeded(CopyFileW(from.c_str(), to.c_str(), TRUE));
+  }
+
+  bool exists(const std::filesystem::path& file) override {
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  void clearReadOnly(const std::filesystem::path& file) override {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+  }
+
+  void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
+
+  void pause(std::chrono::milliseconds delay) override { Sleep(static_cast<DWORD>(delay.count())); }
+
+ private:
+  static std::uint32_t succeeded(BOOL result) { return result != 0 ? 0 : GetLastError(); }
+};
 
 HANDLE handleOf(int descriptor) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime keeps a handle as a number
@@ -118,31 +162,17 @@ int descriptorOf(HANDLE handle) {
   return descriptor;
 }
 
-// The new file's handle, or INVALID_HANDLE_VALUE with the last error set. A temporary
-// of this process's own id can only be left over from an earlier process that had the
-// same id.
-HANDLE createTemporary(const std::filesystem::path& temporary) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != error_code::kFileExists) {
-      return handle;
-    }
-    DeleteFileW(temporary.c_str());
+std::size_t writeSome(HANDLE handle, std::string_view bytes) {
+  DWORD written = 0;
+  const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kWriteChunk));
+  if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0) {
+    throwLastError(FileStage::kWriting);
   }
-  SetLastError(error_code::kFileExists);
-  return INVALID_HANDLE_VALUE;
+  return written;
 }
 
 void writeAll(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    DWORD written = 0;
-    const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kWriteChunk));
-    if (WriteFile(handle, bytes.data(), size, &written, nullptr) == 0) {
-      throwLastError(FileStage::kWriting);
-    }
-    bytes.remove_prefix(written);
-  }
+  console::writeAll(bytes, [handle](std::string_view rest) { return writeSome(handle, rest); });
 }
 
 void flush(HANDLE handle) {
@@ -163,32 +193,18 @@ void keepAttributes(const std::filesystem::path& temporary, const std::filesyste
   }
 }
 
-// The old file becomes the .bak, the new one takes its name with the old one's
-// attributes.
-void replaceExisting(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-  keepAttributes(temporary, target);
-  if (ReplaceFileW(target.c_str(), temporary.c_str(), backupOf(target).c_str(),
-                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
-    throwLastError(FileStage::kWriting);
-  }
-}
-
-// Write-through, so that the rename itself reaches the disk.
-void moveIntoPlace(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-  if (MoveFileExW(temporary.c_str(), target.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    throwLastError(FileStage::kWriting);
-  }
-}
+// Whether the target was there before the save, to become the .bak.
+enum class OldFile { kAbsent, kPresent };
 
 class WindowsReplacedFile final : public ReplacedFile {
  public:
-  WindowsReplacedFile(std::filesystem::path target, bool existed, std::filesystem::path temporary,
+  WindowsReplacedFile(std::filesystem::path target, OldFile old, std::filesystem::path temporary,
                       int descriptor)
       : target_(std::move(target)),
         temporary_(std::move(temporary)),
         descriptor_(descriptor),
-        existed_(existed) {}
+        existed_(old == OldFile::kPresent),
+        backup_(planBackup(target_)) {}
   // The rewrite in place: no new file.
   explicit WindowsReplacedFile(std::filesystem::path target)
       : target_(std::move(target)), existed_(true), writing_(Writing::kInPlace) {}
@@ -219,18 +235,36 @@ class WindowsReplacedFile final : public ReplacedFile {
   // ReplaceFileW keeps the old file as the .bak as it puts the new one in place.
   void keepOldFile() override {}
 
+  // The steps decide for themselves when the temporary may go; it is never removed
+  // here once they have run.
   void putInPlace() override {
+    const bool keepsBackup = backup_.keeping == BackupPlan::Keeping::kKeep;
+    const windows::ReplacePaths paths{
+        .target = target_,
+        .temporary = temporary_,
+        .backup = keepsBackup ? backupOf(target_) : std::filesystem::path{},
+        .keptCopy = temporaryFor(backupOf(target_), GetCurrentProcessId()),
+    };
+    Win32ReplaceCalls calls;
     if (existed_) {
-      replaceExisting(temporary_, target_);
-    } else {
-      moveIntoPlace(temporary_, target_);
+      keepAttributes(temporary_, target_);
     }
+    const windows::ReplaceResult result =
+        existed_ ? windows::replaceExisting(calls, paths) : windows::moveIntoPlace(calls, paths);
     temporary_.clear();
+    if (result.inPlace != windows::ReplaceResult::InPlace::kNewFile) {
+      throwError(result.error, FileStage::kWriting);
+    }
+    if (result.backupError != 0) {
+      backupFailure_ = windows::fileErrorFromCode(result.backupError, FileStage::kWriting);
+    } else if (existed_) {
+      backupFailure_ = backup_.warning;
+    }
   }
 
-  // Both are done by the replace itself: the .bak by ReplaceFileW, the folder's entry
-  // by the write-through move.
-  std::optional<FileError> finishBackup() override { return std::nullopt; }
+  // The .bak is kept by the replace itself, the folder's entry made durable by the
+  // write-through move.
+  std::optional<FileError> finishBackup() override { return backupFailure_; }
   std::optional<FileError> syncFolder() override { return std::nullopt; }
 
   void openInPlace() override {
@@ -258,6 +292,8 @@ class WindowsReplacedFile final : public ReplacedFile {
   std::filesystem::path temporary_;  // the new file until it takes the target's name
   int descriptor_ = -1;              // the new file's, or the target's when rewritten
   bool existed_;                     // there is an old file to become the .bak
+  BackupPlan backup_;
+  std::optional<FileError> backupFailure_;  // why the old file is not the .bak
   Writing writing_ = Writing::kReplace;
 };
 
@@ -265,20 +301,21 @@ class WindowsReplacedFile final : public ReplacedFile {
 
 std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
   const bool existed = checkReplaceable(file);
-  removeAbandonedTemporaries(file);
-  std::filesystem::path temporary = temporaryFor(file);
-  HANDLE handle = createTemporary(temporary);
-  if (handle == INVALID_HANDLE_VALUE) {
+  WindowsSaveHost host;
+  removeAbandonedTemporaries(file, host);
+  removeAbandonedTemporaries(backupOf(file), host);
+  std::filesystem::path temporary = temporaryFor(file, host.processId());
+  if (createTemporary(temporary, host) != SaveHost::Creation::kCreated) {
     // A folder that takes no new file while the file itself may be written: the file
     // is rewritten in place. Anything else (a full disk above all) refuses the save.
-    const DWORD error = GetLastError();
+    const DWORD error = host.error();
     if (error != error_code::kAccessDenied || !existed) {
       throwError(error, FileStage::kCreating);
     }
     return std::make_unique<WindowsReplacedFile>(file);
   }
-  return std::make_unique<WindowsReplacedFile>(file, existed, std::move(temporary),
-                                               descriptorOf(handle));
+  return std::make_unique<WindowsReplacedFile>(file, existed ? OldFile::kPresent : OldFile::kAbsent,
+                                               std::move(temporary), descriptorOf(host.handle()));
 }
 
 }  // namespace console

@@ -10,14 +10,15 @@
 #include <string_view>
 
 #include "editor/config_reader.h"
+#include "editor/setting_table.h"
 
 namespace {
 
 // The file a record makes, line for line as the writer writes it.
 std::string written(const editor::ConfigRecord& record) {
   std::string text;
-  for (const std::string* setting : editor::settingsInFileOrder(record)) {
-    text += *setting + "\r\n";
+  for (const editor::SettingRow& setting : editor::kSettingTable) {
+    text += record.*setting.value + "\r\n";
   }
   for (int slot = 1; slot <= editor::optionsTaken(record); ++slot) {
     for (const std::string* answer :

@@ -13,20 +13,12 @@
 
 #include "console/file_failure.h"
 #include "console/line_file.h"
+#include "tests/support/temporary_directory.h"
 
 namespace testing_support {
 
 inline void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// The names of everything in the directory.
-inline std::set<std::string> entries(const std::filesystem::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 // Opens, writes and closes the file on one channel.

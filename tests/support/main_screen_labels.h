@@ -14,6 +14,9 @@ inline constexpr int kItemCount = 16;
 inline constexpr int kLabelColumn = 4;
 inline constexpr int kLabelWidth = 31;
 
+// The count line below the label box, up to where the count stands.
+inline constexpr std::string_view kCountLine = "Menu Options Added So Far : ";
+
 // The start-up question that comes before the main screen.
 inline constexpr std::string_view kStartPrompt = "Type 'OK' , in all caps, to continue ";
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -58,6 +59,16 @@ inline std::optional<std::string> fileContents(const std::filesystem::path& file
     return std::nullopt;
   }
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names of everything in the directory: a program that wrote only its file leaves
+// {that file's name}.
+inline std::set<std::string> entries(const std::filesystem::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
 }
 
 }  // namespace testing_support
