@@ -230,7 +230,8 @@ std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-Renderer::Renderer(RenderOptions options) : options_(options) {
+Renderer::Renderer(RenderOptions options)
+    : options_(options), switchesGlyphSets_(switchesGlyphSets()) {
   for (std::size_t code = 0; code < glyphs_.size(); ++code) {
     glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
   }
@@ -350,7 +351,7 @@ void Renderer::clearTerminal(std::string& out) {
 
 // The sets are designated once a clear; from then on each switch is one byte.
 void Renderer::designateGlyphSets(std::string& out) {
-  if (switchesGlyphSets() && options_.abilities.shiftedLineSet) {
+  if (switchesGlyphSets_ && options_.abilities.shiftedLineSet) {
     out += kTextAndLineSets;
   }
 }
@@ -594,7 +595,7 @@ bool Renderer::glyphSetFits(GlyphSet set) const {
 // Only an ASCII terminal that draws lines is ever switched to the line set; any other
 // is left with the set it has.
 void Renderer::useGlyphSet(std::string& out, GlyphSet set) {
-  if (!switchesGlyphSets() || glyphSetFits(set)) {
+  if (!switchesGlyphSets_ || glyphSetFits(set)) {
     return;
   }
   if (options_.abilities.shiftedLineSet) {

@@ -127,6 +127,7 @@ class Renderer {
   [[nodiscard]] std::string backgroundParameters(int color) const;
 
   RenderOptions options_;
+  bool switchesGlyphSets_;  // asked for every glyph written
   std::array<Glyph, 256> glyphs_;
   std::optional<GlyphSet> glyphSet_;  // unknown after an invalidate
   std::array<Row, kRows> shown_{};
