@@ -30,7 +30,9 @@ struct RenderOptions {
   // Erasing fills cells with the background in force (back-colour erase). A terminal
   // without it erases to its own default colours, so blanks must be written as spaces.
   bool backColorErase = true;
+  // What the terminal's entry offers besides the sequences every terminal knows.
   TerminalAbilities abilities{};
+  // What an LF does on its way: the host knows whether its driver adds a CR.
   LineFeed lineFeed = LineFeed::kMovesDown;
 };
 
