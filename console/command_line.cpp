@@ -309,4 +309,8 @@ std::vector<std::string_view> argumentsOf(int argc, const char* const* argv) {
   return arguments;
 }
 
+std::vector<std::string_view> argumentsOf(const std::vector<std::string>& arguments) {
+  return std::vector<std::string_view>(arguments.begin(), arguments.end());
+}
+
 }  // namespace console

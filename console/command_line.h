@@ -99,5 +99,7 @@ using CommandLineOutcome = std::variant<ParsedCommandLine, CommandLineAnswer>;
 
 // main's argv after the program name.
 [[nodiscard]] std::vector<std::string_view> argumentsOf(int argc, const char* const* argv);
+// The same, of arguments already read (console/program_arguments.h).
+[[nodiscard]] std::vector<std::string_view> argumentsOf(const std::vector<std::string>& arguments);
 
 }  // namespace console

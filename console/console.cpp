@@ -111,7 +111,7 @@ std::string Console::clockText() const {
 
 void Console::present(Cursor cursor) {
   cursor_ = cursor;
-  device_.present(screen_, cursor == Cursor::kShown);
+  device_.present(screen_, cursor);
 }
 
 }  // namespace console

@@ -54,9 +54,6 @@ class Console {
   // Takes the keys that have arrived when none is queued; true when one is.
   bool keyWaiting();
   Key takeKey();
-  // Whether the hardware cursor shows at the screen's cursor.
-  enum class Cursor { kHidden, kShown };
-
   Key nextKey(Cursor cursor);
   void present(Cursor cursor);
 

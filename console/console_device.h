@@ -41,9 +41,9 @@ using Clock = std::chrono::system_clock;
 // It hears of the moment a save takes effect, so that an ending tells the truth about it.
 class ConsoleDevice : public ReplaceHooks {
  public:
-  // Shows the screen as it stands; the hardware cursor is visible at the screen's
-  // cursor only when showCursor is set.
-  virtual void present(const Screen& screen, bool showCursor) = 0;
+  // Shows the screen as it stands, the hardware cursor visible at the screen's cursor
+  // or hidden.
+  virtual void present(const Screen& screen, Cursor cursor) = 0;
   // Sounds the bell; the console presents the screen first.
   virtual void ringBell() = 0;
   // Appends the keys that have already arrived, without waiting.

@@ -41,6 +41,9 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// Whether the hardware cursor shows at the screen's cursor.
+enum class Cursor { kHidden, kShown };
+
 struct Position {
   int row = 1;
   int column = 1;  // 81 means a character is due in column 81: the next one starts a new row

@@ -1,46 +1,43 @@
 #include "console/screen_presenter.h"
 
 #include <cstddef>
-#include <string>
 
 namespace console {
 
-ScreenPresenter::ScreenPresenter(RenderOptions options, ScreenSink& sink)
-    : sink_(sink), renderer_(options) {
-  const std::optional<ScreenSize> size = sink_.size();
+ScreenPresenter::ScreenPresenter(FrameWriter& writer) : writer_(writer) {
+  const std::optional<ScreenSize> size = writer_.size();
   terminal_ = size.has_value();
   size_ = size.value_or(ScreenSize{kRows, kColumns});
-  renderer_.setTerminalColumns(size_.columns);
 }
 
-void ScreenPresenter::present(const Screen& screen, bool showCursor) {
+void ScreenPresenter::present(const Screen& screen, Cursor cursor) {
   last_ = screen;
-  lastShowCursor_ = showCursor;
+  lastCursor_ = cursor;
   if (!fits()) {
     if (!noticeShown_) {
-      send(renderer_.smallTerminalNotice(size_.rows, size_.columns));
       noticeShown_ = true;
+      writer_.writeNotice(size_);
       drawn_ = true;
     }
     return;
   }
   noticeShown_ = false;
-  const std::string bytes = renderer_.frame(screen, showCursor);
-  if (!bytes.empty()) {
-    send(bytes);
+  // Only once a frame has gone is there something to leave: an ending while the first
+  // one went, presented again on the way out, finds nothing more to send.
+  if (writer_.writeFrame(screen, cursor)) {
     drawn_ = true;
   }
 }
 
 void ScreenPresenter::ringBells(int count) {
   if (count > 0) {
-    send(std::string(static_cast<std::size_t>(count), '\a'));
+    writer_.writeBells(count);
   }
 }
 
 void ScreenPresenter::suspend() noexcept {
   if (terminal_ && drawn_) {
-    sink_.writeLast(renderer_.leave());
+    writer_.writeLeave();
   }
 }
 
@@ -56,7 +53,7 @@ void ScreenPresenter::resized() {
     return;
   }
   const ScreenSize size = readSize();
-  if (size.rows != size_.rows || size.columns != size_.columns) {
+  if (size != size_) {
     size_ = size;
     redraw();
   }
@@ -64,7 +61,7 @@ void ScreenPresenter::resized() {
 
 void ScreenPresenter::leave() noexcept {
   if (drawn_) {
-    sink_.writeLast(renderer_.leave());
+    writer_.writeLeave();
   }
 }
 
@@ -78,28 +75,14 @@ void ScreenPresenter::dropKeysBehindNotice(std::deque<Key>& keys, std::size_t fi
 }
 
 ScreenSize ScreenPresenter::readSize() const {
-  return sink_.size().value_or(ScreenSize{kRows, kColumns});
+  return writer_.size().value_or(ScreenSize{kRows, kColumns});
 }
 
 void ScreenPresenter::redraw() {
-  ++repaints_;
-  renderer_.invalidate();
-  renderer_.setTerminalColumns(size_.columns);
+  writer_.forget();
   noticeShown_ = false;
   if (last_) {
-    present(*last_, lastShowCursor_);
-  }
-}
-
-// A signal acted on while the bytes went may have repainted everything, which makes
-// the rest of these bytes moot.
-void ScreenPresenter::send(std::string_view bytes) {
-  const unsigned repaints = repaints_;
-  while (!bytes.empty()) {
-    bytes.remove_prefix(sink_.write(bytes));
-    if (repaints_ != repaints) {
-      return;
-    }
+    present(*last_, lastCursor_);
   }
 }
 

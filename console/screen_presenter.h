@@ -1,66 +1,37 @@
-// What the operator sees: the renderer's frames, the bell and the notice of a terminal
-// too small for the screen, sent to the host's screen through a small sink. The policy
-// lives here so that every host shows the same thing; a host supplies only the sink.
+// What the operator sees: the frames, the bell and the notice of a screen too small
+// for the 80x25 one, written through a host's frame writer. The policy lives here so
+// that every host shows the same thing; a host supplies only the writer (the bytes of
+// a terminal, file or pipe, or a Windows console's cells).
 #pragma once
 
 #include <cstddef>
 #include <deque>
 #include <optional>
-#include <string_view>
 
+#include "console/frame_writer.h"
 #include "console/key.h"
-#include "console/renderer.h"
 #include "console/screen.h"
 
 namespace console {
 
-struct ScreenSize {
-  int rows;
-  int columns;
-};
-
-// The host's screen as the presenter needs it. A host implements it over its own
-// output (a descriptor, a console handle); it decides nothing about what is shown.
-class ScreenSink {
- public:
-  ScreenSink() = default;
-  ScreenSink(const ScreenSink&) = delete;
-  ScreenSink& operator=(const ScreenSink&) = delete;
-  virtual ~ScreenSink() = default;
-
-  // The terminal's size now, or nullopt when the screen is not a terminal (a file or a
-  // pipe, taken to be 80x25). A terminal that cannot tell its size is taken to be 80x25.
-  // Whether the screen is a terminal does not change while the program runs.
-  [[nodiscard]] virtual std::optional<ScreenSize> size() const = 0;
-  // Sends bytes from the front of bytes and returns how many went. It returns before
-  // all have gone only after acting on signals that came while the screen took nothing
-  // (the host's own handling, which may end the program or repaint through the
-  // presenter), so that the presenter can drop a frame a repaint made moot. A screen
-  // that is gone ends the program (ProgramExit; see console_device.h for the status).
-  virtual std::size_t write(std::string_view bytes) = 0;
-  // The last bytes the program sends: nothing but an ending signal interrupts them, and
-  // a screen that is gone is no reason to fail.
-  virtual void writeLast(std::string_view bytes) noexcept = 0;
-};
-
 class ScreenPresenter {
  public:
-  // Asks the sink once whether the screen is a terminal, and its size.
-  ScreenPresenter(RenderOptions options, ScreenSink& sink);
+  // Asks the writer once whether the screen is a terminal or console, and its size.
+  explicit ScreenPresenter(FrameWriter& writer);
 
-  // Shows the screen, or the small-terminal notice (once) while the terminal is smaller
-  // than the screen.
-  void present(const Screen& screen, bool showCursor);
+  // Shows the screen, or the small-screen notice (once) while the screen the operator
+  // sees is smaller than 80x25.
+  void present(const Screen& screen, Cursor cursor);
   void ringBells(int count);
   // Before the program stops: the terminal as the shell expects it.
   void suspend() noexcept;
   // The terminal may show anything after a stop: everything again, at its size now.
   void repaint();
-  // The terminal may have a new size: everything again when it has.
+  // The screen may have a new size: everything again when it has.
   void resized();
-  // The last bytes the program sends.
+  // The last thing the program shows.
   void leave() noexcept;
-  // Keys from index first on that arrived while the small-terminal notice showed are
+  // Keys from index first on that arrived while the small-screen notice showed are
   // dropped with a beep each: nothing may act unseen.
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first);
 
@@ -69,17 +40,12 @@ class ScreenPresenter {
   [[nodiscard]] bool fits() const { return size_.rows >= kRows && size_.columns >= kColumns; }
 
   void redraw();
-  // The whole of bytes, unless a repaint while they went made the rest moot.
-  void send(std::string_view bytes);
 
-  ScreenSink& sink_;
+  FrameWriter& writer_;
   bool terminal_;
-  // Counts the full repaints, so that a frame cut short by one is not sent further.
-  unsigned repaints_ = 0;
-  Renderer renderer_;
   ScreenSize size_;
   std::optional<Screen> last_;
-  bool lastShowCursor_ = false;
+  Cursor lastCursor_ = Cursor::kHidden;
   bool noticeShown_ = false;
   bool drawn_ = false;
 };

@@ -13,4 +13,10 @@ void openClosedStandardFiles() noexcept;
 // temporary file left behind.
 void letOversizedWritesFail() noexcept;
 
+// Text written to standard output and error is UTF-8. Where one of them is a Windows
+// console, it is written there as UTF-16, so that every character (a file's name above
+// all) shows as it is, whatever the console's code page. Elsewhere the bytes go as they
+// are.
+void letConsolesShowUtf8() noexcept;
+
 }  // namespace console

@@ -9,8 +9,8 @@ void reportFailure(const FileFailure& failure, std::string_view module,
                    std::string_view keyPrompt) {
   std::cerr << '\n' << failureReportLine(failure, module) << '\n';
   if (standardStreamsAreTerminals()) {
-    std::cerr << '\n' << keyPrompt << std::flush;
-    awaitKeyWithoutEcho();
+    std::cerr << '\n';
+    awaitKeyWithoutEcho(keyPrompt);
     std::cerr << '\n';
   }
   std::cerr << std::flush;

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "console/utf8_path.h"
+
 namespace editor {
 
 namespace {
@@ -35,7 +37,7 @@ FileBytes readFileBytes(const std::filesystem::path& file) {
 }
 
 std::string unreadable(const std::filesystem::path& file, const std::string& why) {
-  return file.string() + ": error: " + why + "\n";
+  return console::utf8NameOf(file) + ": error: " + why + "\n";
 }
 
 }  // namespace
@@ -57,7 +59,7 @@ int checkConfig(const std::filesystem::path& file, std::ostream& out) {
     return 1;
   }
   const ConfigReading reading = readConfig(*read.bytes);
-  out << formatProblems(file.string(), reading.problems);
+  out << formatProblems(console::utf8NameOf(file), reading.problems);
   return reading.hasErrors() ? 1 : 0;
 }
 
@@ -70,7 +72,7 @@ std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& fi
   }
   ConfigReading reading = readConfig(*read.bytes);
   if (reading.hasErrors()) {
-    out << formatProblems(file.string(), reading.problems);
+    out << formatProblems(console::utf8NameOf(file), reading.problems);
     return std::nullopt;
   }
   return std::move(reading.record);

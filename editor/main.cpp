@@ -6,12 +6,15 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "console/command_line.h"
 #include "console/host_device.h"
+#include "console/program_arguments.h"
 #include "console/program_exit.h"
 #include "console/standard_files.h"
 #include "console/terminal_profile.h"
+#include "console/utf8_path.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
 #include "editor/config_record.h"
@@ -68,10 +71,12 @@ int editExistingFile(const console::TerminalRequests& requests) {
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  console::letConsolesShowUtf8();
   // Before the terminal or any file is opened: an answer to the command line touches
   // neither.
+  const std::vector<std::string> arguments = console::programArguments(argc, argv);
   const console::CommandLineOutcome commandLine = console::readCommandLine(
-      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(argc, argv));
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(arguments));
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPaysetup.name);
   }
@@ -82,8 +87,9 @@ int main(int argc, char** argv) {
                                 kPaysetup.name);
   }
   if (options.has("check")) {
-    return editor::checkConfig(
-        options.value("check").value_or(std::string(editor::kConfigFileName)), std::cout);
+    return editor::checkConfig(console::pathFromUtf8(options.value("check").value_or(
+                                   std::string(editor::kConfigFileName))),
+                               std::cout);
   }
   if (options.has("edit")) {
     return editExistingFile(requests);

@@ -1,11 +1,14 @@
 // prompter: writes the door's prompt file credit.txt into the current directory.
 // Silent on success; a failing file operation ends it with the failure report.
 #include <iostream>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "console/command_line.h"
 #include "console/failure_report.h"
 #include "console/line_file.h"
+#include "console/program_arguments.h"
 #include "console/standard_files.h"
 #include "prompter/command_line_options.h"
 #include "prompter/write_prompt_file.h"
@@ -25,9 +28,11 @@ constexpr console::ProgramIdentity kPrompter{.name = "prompter",
 
 int main(int argc, char** argv) {
   console::openClosedStandardFiles();
+  console::letConsolesShowUtf8();
   // Before any file is opened: an answer to the command line writes no credit.txt.
+  const std::vector<std::string> arguments = console::programArguments(argc, argv);
   const console::CommandLineOutcome commandLine = console::readCommandLine(
-      kPrompter, prompter::kCommandLineOptions, console::argumentsOf(argc, argv));
+      kPrompter, prompter::kCommandLineOptions, console::argumentsOf(arguments));
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPrompter.name);
   }

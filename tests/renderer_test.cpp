@@ -569,8 +569,9 @@ TEST(RendererAbilitiesTest, EachAbilityDrawsTheSameCellsAndIsUsedOnlyWhenPresent
       std::size_t plainBytes = 0;
       std::size_t optimisedBytes = 0;
       for (const ScriptedDevice::Frame& frame : sessionFrames()) {
-        const std::string without = plain.frame(frame.screen, frame.showCursor);
-        const std::string withIt = optimised.frame(frame.screen, frame.showCursor);
+        const bool showCursor = frame.cursor == console::Cursor::kShown;
+        const std::string without = plain.frame(frame.screen, showCursor);
+        const std::string withIt = optimised.frame(frame.screen, showCursor);
         ASSERT_FALSE(std::regex_search(without, sequence));
         sent = sent || std::regex_search(withIt, sequence);
         plainBytes += without.size();
@@ -579,7 +580,7 @@ TEST(RendererAbilitiesTest, EachAbilityDrawsTheSameCellsAndIsUsedOnlyWhenPresent
         plainTerminal.feed(driverReturns ? throughOutputProcessing(without) : without);
         optimisedTerminal.feed(driverReturns ? throughOutputProcessing(withIt) : withIt);
         ASSERT_EQ(firstDifference(optimisedTerminal, plainTerminal), "");
-        if (frame.showCursor) {
+        if (showCursor) {
           ASSERT_EQ(optimisedTerminal.cursor(), plainTerminal.cursor());
         }
         ASSERT_EQ(optimisedTerminal.cursorVisible(), plainTerminal.cursorVisible());

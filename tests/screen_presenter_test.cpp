@@ -13,13 +13,16 @@
 #include <string_view>
 #include <utility>
 
+#include "console/byte_frame_writer.h"
 #include "console/key.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
 namespace {
 
+using console::ByteFrameWriter;
 using console::characterKey;
+using console::Cursor;
 using console::Key;
 using console::Renderer;
 using console::RenderOptions;
@@ -90,10 +93,11 @@ std::string wholeFrame(const Screen& screen) {
 
 TEST(ScreenPresenter, TooSmallATerminalShowsTheNoticeOnceAndRepaintsWhenBigAgain) {
   RecordingScreen sink{kSmall};
-  ScreenPresenter presenter{RenderOptions{}, sink};
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
 
-  presenter.present(screenWith("first"), false);
-  presenter.present(screenWith("second"), false);
+  presenter.present(screenWith("first"), Cursor::kHidden);
+  presenter.present(screenWith("second"), Cursor::kHidden);
   presenter.resized();
   EXPECT_EQ(sink.takeSent(), Renderer{RenderOptions{}}.smallTerminalNotice(24, 80))
       << "one notice, however often the screen changes or the size is asked again";
@@ -110,8 +114,9 @@ TEST(ScreenPresenter, TooSmallATerminalShowsTheNoticeOnceAndRepaintsWhenBigAgain
 
 TEST(ScreenPresenter, ASizeThatDidNotChangeSendsNothing) {
   RecordingScreen sink{kFull};
-  ScreenPresenter presenter{RenderOptions{}, sink};
-  presenter.present(screenWith("text"), false);
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
+  presenter.present(screenWith("text"), Cursor::kHidden);
   sink.takeSent();
 
   presenter.resized();
@@ -122,8 +127,9 @@ TEST(ScreenPresenter, ASizeThatDidNotChangeSendsNothing) {
 
 TEST(ScreenPresenter, AFileOrPipeIsEightyByTwentyFiveAndNeverAskedAgain) {
   RecordingScreen sink{std::nullopt};
-  ScreenPresenter presenter{RenderOptions{}, sink};
-  presenter.present(screenWith("text"), false);
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
+  presenter.present(screenWith("text"), Cursor::kHidden);
   EXPECT_EQ(sink.takeSent(), wholeFrame(screenWith("text")));
 
   presenter.resized();
@@ -139,8 +145,9 @@ TEST(ScreenPresenter, AFileOrPipeIsEightyByTwentyFiveAndNeverAskedAgain) {
 
 TEST(ScreenPresenter, ARepaintWhileAFrameGoesOutCancelsTheRestOfIt) {
   RecordingScreen sink{kFull};
-  ScreenPresenter presenter{RenderOptions{}, sink};
-  presenter.present(screenWith("before"), false);
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
+  presenter.present(screenWith("before"), Cursor::kHidden);
   sink.takeSent();
 
   Renderer expected{RenderOptions{}};
@@ -150,22 +157,24 @@ TEST(ScreenPresenter, ARepaintWhileAFrameGoesOutCancelsTheRestOfIt) {
   ASSERT_GT(change.size(), 3U);
 
   sink.interruptNextWrite(3, [&presenter] { presenter.repaint(); });
-  presenter.present(screenWith("after"), false);
+  presenter.present(screenWith("after"), Cursor::kHidden);
   EXPECT_EQ(sink.takeSent(), change.substr(0, 3) + wholeFrame(screenWith("after")));
 }
 
 TEST(ScreenPresenter, SignalsThatRepaintNothingLetTheFrameGoOn) {
   RecordingScreen sink{kFull};
-  ScreenPresenter presenter{RenderOptions{}, sink};
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
   sink.interruptNextWrite(3, [] {});
-  presenter.present(screenWith("text"), false);
+  presenter.present(screenWith("text"), Cursor::kHidden);
   EXPECT_EQ(sink.takeSent(), wholeFrame(screenWith("text")));
 }
 
 TEST(ScreenPresenter, KeysThatArriveWhileTheNoticeShowsAreDroppedWithABeepEach) {
   RecordingScreen sink{kSmall};
-  ScreenPresenter presenter{RenderOptions{}, sink};
-  presenter.present(screenWith("text"), false);
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
+  presenter.present(screenWith("text"), Cursor::kHidden);
   sink.takeSent();
 
   std::deque<Key> keys{characterKey('a'), characterKey('b'), characterKey('c')};
@@ -184,7 +193,8 @@ TEST(ScreenPresenter, KeysThatArriveWhileTheNoticeShowsAreDroppedWithABeepEach) 
 
 TEST(ScreenPresenter, BellsAndTheLastBytes) {
   RecordingScreen sink{kFull};
-  ScreenPresenter presenter{RenderOptions{}, sink};
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
   presenter.leave();
   EXPECT_EQ(sink.lastBytes(), "") << "nothing drawn, nothing to restore";
 
@@ -192,7 +202,7 @@ TEST(ScreenPresenter, BellsAndTheLastBytes) {
   presenter.ringBells(3);
   EXPECT_EQ(sink.takeSent(), "\a\a\a");
 
-  presenter.present(screenWith("text"), false);
+  presenter.present(screenWith("text"), Cursor::kHidden);
   presenter.suspend();
   EXPECT_EQ(sink.lastBytes(), Renderer{RenderOptions{}}.leave());
 }

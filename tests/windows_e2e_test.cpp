@@ -2,7 +2,10 @@
 // a terminal a real console of 80x25 in code page 437), against the Linux programs on
 // the same terminal with the same keys: the same main screen, the same credit.cnf, the
 // same credit.txt byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -278,6 +281,80 @@ TEST_F(WindowsProgramsUnderWine, PrompterWritesTheSameCreditTxt) {
   ASSERT_TRUE(written) << "prompter.exe wrote no credit.txt";
   EXPECT_EQ(*written, testing_support::fileContents(linuxDoor() / "credit.txt"));
   EXPECT_EQ(written->size(), 1050U);
+}
+
+// Keys from a pipe that stays open with nothing more in it: the menu sleeps in its wait,
+// and Ctrl+C ends the program at once (status 130), not when the next byte comes.
+TEST_F(WindowsProgramsUnderWine, CtrlCEndsAProgramWaitingOnAPipeAtOnce) {
+  const fs::path fifo = linuxDoor().parent_path() / "keys";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Read and write: the program's end of the pipe opens at once, and it never ends.
+  const int keys = open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(keys, 0);
+  TerminalSession::Options options = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+  options.standardInputFile = fifo;
+  TerminalSession session(options);
+  const std::string ok = "OK\r";
+  ASSERT_EQ(write(keys, ok.data(), ok.size()), static_cast<ssize_t>(ok.size()));
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  EXPECT_TRUE(session.waitForText(kCountLine, timeout)) << session.screenText();
+
+  session.type("\x03");
+  EXPECT_EQ(session.waitForExit(timeout), 130) << session.screenText();
+  close(keys);
+  EXPECT_FALSE(fs::exists(windowsDoor() / "credit.cnf"));
+}
+
+// Names on the command line keep their Unicode: the file read is the one named, not
+// its ANSI code page rendering (Omega.cnf, which is a file of errors here).
+TEST_F(WindowsProgramsUnderWine, PaysetupChecksAFileWhoseNameIsNotAnsi) {
+  const fs::path keys = linuxDoor().parent_path() / "keys";
+  std::ofstream(keys, std::ios::binary)
+      << "OK\r" + std::string(kDown) + "\rJohn Smith\r" + std::string(kUp) + "\r";
+  ASSERT_EQ(runScript(natively(PAYSETUP_PATH, linuxDoor()), keys).exitStatus, 0);
+  fs::copy_file(linuxDoor() / "credit.cnf", windowsDoor() / fs::path(u8"\u03A9mega.cnf"));
+  std::ofstream(windowsDoor() / "Omega.cnf", std::ios::binary) << "not a configuration\n";
+
+  TerminalSession::Options options = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+  options.argv.insert(options.argv.end(), {"--check", "\u03A9mega.cnf"});
+  // Wine reads a program's arguments in the locale's character set.
+  options.environment.emplace_back("LC_ALL", "C.UTF-8");
+  options.captureStandardError = true;
+  TerminalSession session(options);
+  EXPECT_EQ(
+      session.waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout)), 0)
+      << session.screenText() << session.standardError();
+}
+
+// Its name, reported on the console, shows as it is (not as its UTF-8 bytes read in code
+// page 437).
+TEST_F(WindowsProgramsUnderWine, PaysetupReportsANonAnsiNameOnTheConsoleAsItIs) {
+  std::ofstream(windowsDoor() / fs::path(u8"\u03A9mega.cnf"), std::ios::binary)
+      << "not a configuration\n";
+  TerminalSession::Options options = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+  options.argv.insert(options.argv.end(), {"--check", "\u03A9mega.cnf"});
+  options.environment.emplace_back("LC_ALL", "C.UTF-8");
+  TerminalSession session(options);
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  EXPECT_EQ(session.waitForExit(timeout), 1);
+  EXPECT_NE(session.screenText().find("\u03A9mega.cnf:1: error"), std::string::npos)
+      << session.screenText();
+}
+
+// A failed save ends prompter with status 1 whatever key answers the prompt; Ctrl+C
+// is a key there too, not the console's break (which ended prompter.exe with 0).
+TEST_F(WindowsProgramsUnderWine, PrompterAnsweredWithCtrlCAfterAFailedSaveEndsWithOne) {
+  const fs::path promptFile = windowsDoor() / "credit.txt";
+  std::ofstream(promptFile, std::ios::binary) << "old prompts\r\n";
+  fs::permissions(promptFile,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  TerminalSession session(underWine(WINDOWS_PROMPTER_PATH, windowsDoor()));
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(kWineTimeout);
+  ASSERT_TRUE(session.waitForText("Hit any key to return to system", timeout))
+      << session.screenText();
+  session.type("\x03");
+  EXPECT_EQ(session.waitForExit(timeout), 1) << session.screenText();
+  EXPECT_EQ(testing_support::fileContents(promptFile), "old prompts\r\n");
 }
 
 }  // namespace

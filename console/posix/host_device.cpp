@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/byte_frame_writer.h"
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/key_script.h"
@@ -67,9 +68,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   HostDevice& operator=(const HostDevice&) = delete;
   ~HostDevice() override { presenter_.leave(); }
 
-  void present(const Screen& screen, bool showCursor) override {
+  void present(const Screen& screen, Cursor cursor) override {
     handleSignals();
-    presenter_.present(screen, showCursor);
+    presenter_.present(screen, cursor);
   }
 
   void ringBell() override {
@@ -116,7 +117,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         mode_(keyboardMode(keyboard)),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        presenter_(withLineFeedOfOutput(options), screen_) {}
+        frames_(withLineFeedOfOutput(options), screen_),
+        presenter_(frames_) {}
 
   // Ending signals end the program (the destructors restore the terminal); a stop
   // leaves the terminal as it was found until the program continues.
@@ -208,7 +210,8 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   bool ending_ = false;
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
-  HostScreen screen_;
+  StandardOutputSink screen_;
+  ByteFrameWriter frames_;
   ScreenPresenter presenter_;
 };
 

@@ -18,29 +18,29 @@ constexpr int kOutput = STDOUT_FILENO;
 
 }  // namespace
 
-HostScreen::HostScreen(ScreenKind kind, SignalWatch& signals)
+StandardOutputSink::StandardOutputSink(ScreenKind kind, SignalWatch& signals)
     : kind_(kind), signals_(signals), savedOutputFlags_(fcntl(kOutput, F_GETFL)) {
   stopBlocking();
 }
 
 // The descriptor's flags are shared with the shell and whatever else writes there.
-HostScreen::~HostScreen() {
+StandardOutputSink::~StandardOutputSink() {
   blockAgain();
 }
 
-void HostScreen::blockAgain() noexcept {
+void StandardOutputSink::blockAgain() noexcept {
   if (savedOutputFlags_ >= 0) {
     fcntl(kOutput, F_SETFL, savedOutputFlags_);
   }
 }
 
-void HostScreen::stopBlocking() noexcept {
+void StandardOutputSink::stopBlocking() noexcept {
   if (savedOutputFlags_ >= 0) {
     fcntl(kOutput, F_SETFL, savedOutputFlags_ | O_NONBLOCK);
   }
 }
 
-std::optional<ScreenSize> HostScreen::size() const {
+std::optional<ScreenSize> StandardOutputSink::size() const {
   if (kind_ != ScreenKind::kTerminal) {
     return std::nullopt;
   }
@@ -53,7 +53,7 @@ std::optional<ScreenSize> HostScreen::size() const {
 
 // As far as the screen takes bytes. Signals that come while it takes nothing are acted
 // on at once, and the presenter then decides whether the rest is still wanted.
-std::size_t HostScreen::write(std::string_view bytes) {
+std::size_t StandardOutputSink::write(std::string_view bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t written = ::write(kOutput, bytes.data() + sent, bytes.size() - sent);
@@ -73,7 +73,7 @@ std::size_t HostScreen::write(std::string_view bytes) {
 }
 
 // Dropped once an ending signal has come or the screen is gone.
-void HostScreen::writeLast(std::string_view bytes) noexcept {
+void StandardOutputSink::writeLast(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
     if (written > 0) {
@@ -88,7 +88,7 @@ void HostScreen::writeLast(std::string_view bytes) noexcept {
   }
 }
 
-bool HostScreen::awaitRoomForOutput() const {
+bool StandardOutputSink::awaitRoomForOutput() const {
   const WaitOutcome outcome =
       waitForDescriptor(kOutput, Readiness::kWritable, signals_.signalFd(), std::nullopt);
   // Interrupted by a signal, which is then on the pipe; any other failure shows at the

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/screen_presenter.h"
+#include "console/byte_frame_writer.h"
 
 namespace console {
 
@@ -32,12 +32,12 @@ class SignalWatch {
 // A screen that is not a terminal is never asked its size.
 enum class ScreenKind { kTerminal, kFileOrPipe };
 
-class HostScreen final : public ScreenSink {
+class StandardOutputSink final : public ScreenSink {
  public:
-  HostScreen(ScreenKind kind, SignalWatch& signals);
-  HostScreen(const HostScreen&) = delete;
-  HostScreen& operator=(const HostScreen&) = delete;
-  ~HostScreen() override;
+  StandardOutputSink(ScreenKind kind, SignalWatch& signals);
+  StandardOutputSink(const StandardOutputSink&) = delete;
+  StandardOutputSink& operator=(const StandardOutputSink&) = delete;
+  ~StandardOutputSink() override;
 
   [[nodiscard]] std::optional<ScreenSize> size() const override;
   std::size_t write(std::string_view bytes) override;

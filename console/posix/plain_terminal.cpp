@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <iostream>
 #include <optional>
 #include <system_error>
 
@@ -94,14 +95,16 @@ bool standardStreamsAreTerminals() {
 
 // An ending signal ends the program as usual, once the terminal and the signals'
 // handling are as they were.
-void awaitKeyWithoutEcho() {
+void awaitKeyWithoutEcho(std::string_view prompt) {
   std::optional<int> ending;
   try {
     SignalPipe signals;
     TerminalMode raw{STDIN_FILENO};
+    std::cerr << prompt << std::flush;
     ending = readOneKey(signals, raw);
   } catch (const std::system_error&) {
     // A terminal whose mode cannot be set is not waited on: the report stands.
+    std::cerr << prompt << std::flush;
   }
   if (ending) {
     raise(*ending);

@@ -27,4 +27,7 @@ void letOversizedWritesFail() noexcept {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
+// A terminal takes the bytes as they are.
+void letConsolesShowUtf8() noexcept {}
+
 }  // namespace console

@@ -1,6 +1,6 @@
 // The Windows host: keys from the console's input events (or a script of keys from a
-// file or pipe), the screen into the console (or its bytes into a file or pipe), and
-// the console put back as it was found on every ending.
+// file or pipe), the screen through the presenter into the console's cells (or its
+// bytes into a file or pipe), and the console put back as it was found on every ending.
 #include "console/host_device.h"
 
 #include <windows.h>
@@ -19,10 +19,13 @@
 #include "console/key_script.h"
 #include "console/program_exit.h"
 #include "console/renderer.h"
+#include "console/screen_presenter.h"
 #include "console/time_of_day.h"
 #include "console/windows/console_events.h"
+#include "console/windows/console_modes.h"
 #include "console/windows/host_screen.h"
 #include "console/windows/key_event_translation.h"
+#include "console/windows/stream_reader.h"
 
 namespace console {
 
@@ -30,8 +33,10 @@ namespace {
 
 using windows::ConsoleEvents;
 
-constexpr std::size_t kReadSize = 4096;
 constexpr DWORD kEventsPerRead = 64;
+// A classic console reports changes of its buffer, not of its window: the window is
+// looked at on every wake of a wait, and a wait wakes at least this often for it.
+constexpr auto kWindowCheckInterval = std::chrono::seconds{1};
 
 // Milliseconds for a wait until a time point, rounded up so that a wait never ends
 // before it.
@@ -62,16 +67,16 @@ class HostDevice : public ConsoleDevice {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
-  ~HostDevice() override { screen_->leave(); }
+  ~HostDevice() override { presenter_.leave(); }
 
-  void present(const Screen& screen, bool showCursor) override {
+  void present(const Screen& screen, Cursor cursor) override {
     checkEnding();
-    screen_->present(screen, showCursor);
+    presenter_.present(screen, cursor);
   }
 
   void ringBell() override {
     checkEnding();
-    screen_->ringBells(1);
+    presenter_.ringBells(1);
   }
 
   // An ending that came while the file was written cancels the save; one that comes
@@ -98,7 +103,8 @@ class HostDevice : public ConsoleDevice {
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
         interactive_(seated == Operator::kPresent),
         events_(interrupt, input_),
-        screen_(windows::openHostScreen(GetStdHandle(STD_OUTPUT_HANDLE), bytes)) {}
+        frames_(windows::openFrameWriter(GetStdHandle(STD_OUTPUT_HANDLE), bytes)),
+        presenter_(*frames_) {}
 
   void checkEnding() const {
     if (const int status = events_.endingStatus(); status != 0) {
@@ -106,10 +112,10 @@ class HostDevice : public ConsoleDevice {
     }
   }
 
-  // Waits for the input or an ending, until the deadline; false when the wait ended
-  // without input.
-  bool waitForInput(std::optional<Clock::time_point> deadline) {
-    const std::array<HANDLE, 2> handles{input_, events_.endingEvent()};
+  // Waits for the handle (the input, or what signals it) or an ending, until the
+  // deadline; false when the wait ended without input.
+  bool waitFor(HANDLE ready, std::optional<Clock::time_point> deadline) {
+    const std::array<HANDLE, 2> handles{ready, events_.endingEvent()};
     const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(),
                                                FALSE, millisecondsUntil(deadline));
     checkEnding();
@@ -119,9 +125,11 @@ class HostDevice : public ConsoleDevice {
     return woken == WAIT_OBJECT_0;
   }
 
-  void ringBells(int count) { screen_->ringBells(count); }
-  void resized() { screen_->resized(); }
-  [[nodiscard]] bool showsSmallWindowNotice() const { return screen_->showsSmallWindowNotice(); }
+  void ringBells(int count) { presenter_.ringBells(count); }
+  void resized() { presenter_.resized(); }
+  void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
+    presenter_.dropKeysBehindNotice(keys, first);
+  }
 
   [[nodiscard]] HANDLE input() const { return input_; }
 
@@ -130,39 +138,68 @@ class HostDevice : public ConsoleDevice {
   bool interactive_;
   bool saved_ = false;
   ConsoleEvents events_;
-  std::unique_ptr<windows::HostScreen> screen_;
+  std::unique_ptr<FrameWriter> frames_;
+  ScreenPresenter presenter_;
 };
 
+// The console calls of the input mode, on standard input.
+class InputModeCalls final : public windows::ConsoleModeCalls {
+ public:
+  explicit InputModeCalls(HANDLE input) : input_(input) {}
+
+  [[nodiscard]] std::optional<std::uint32_t> mode() const override {
+    DWORD mode = 0;
+    if (GetConsoleMode(input_, &mode) == 0) {
+      return std::nullopt;
+    }
+    return mode;
+  }
+  void setMode(std::uint32_t mode) override { SetConsoleMode(input_, mode); }
+
+ private:
+  HANDLE input_;
+};
+
+static_assert(windows::input_mode::kProcessedInput == ENABLE_PROCESSED_INPUT);
+static_assert(windows::input_mode::kLineInput == ENABLE_LINE_INPUT);
+static_assert(windows::input_mode::kEchoInput == ENABLE_ECHO_INPUT);
+static_assert(windows::input_mode::kWindowInput == ENABLE_WINDOW_INPUT);
+static_assert(windows::input_mode::kInsertMode == ENABLE_INSERT_MODE);
+static_assert(windows::input_mode::kQuickEditMode == ENABLE_QUICK_EDIT_MODE);
+static_assert(windows::input_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
+
 // The operator at the console: its key events, with processed input off so that
-// Ctrl+C is a key; the window's size changes. The input mode is put back on every
-// ending.
+// Ctrl+C is a key, and QuickEdit off; the window's size. The input mode is put back on
+// every ending.
 class ConsoleInputDevice final : public HostDevice {
  public:
   explicit ConsoleInputDevice(RenderOptions bytes)
       : HostDevice(ConsoleEvents::Interrupt::kKey,
                    isConsoleOutput() ? Operator::kPresent : Operator::kAbsent, bytes),
-        savedMode_(inputMode()) {
-    // Key and window events only: no line editing, echo or Ctrl+C processing, and
-    // the mouse left to the console's own selection as it was.
-    const DWORD kept = savedMode_ & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE);
-    SetConsoleMode(input(), ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS | kept);
-  }
-  ConsoleInputDevice(const ConsoleInputDevice&) = delete;
-  ConsoleInputDevice& operator=(const ConsoleInputDevice&) = delete;
-  ~ConsoleInputDevice() override { SetConsoleMode(input(), savedMode_); }
+        modeCalls_(input()),
+        mode_(modeCalls_, windows::runningInputMode) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     checkEnding();
     readEvents(keys);
   }
 
-  // Sleeps in the wait on the input handle until an event or the deadline: no polling.
+  // Sleeps in the wait on the input handle until an event, the deadline or the next
+  // look at the window.
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     const std::size_t before = keys.size();
     checkEnding();
     readEvents(keys);
-    while (keys.size() == before && waitForInput(deadline)) {
-      readEvents(keys);
+    while (keys.size() == before) {
+      const Clock::time_point windowCheck = Clock::now() + kWindowCheckInterval;
+      const bool arrived =
+          waitFor(input(), deadline ? std::min(*deadline, windowCheck) : windowCheck);
+      resized();
+      if (arrived) {
+        readEvents(keys);
+      } else if (deadline && Clock::now() >= *deadline) {
+        return;
+      }
     }
   }
 
@@ -170,12 +207,6 @@ class ConsoleInputDevice final : public HostDevice {
   static bool isConsoleOutput() {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  }
-
-  [[nodiscard]] DWORD inputMode() const {
-    DWORD mode = 0;
-    GetConsoleMode(input(), &mode);
-    return mode;
   }
 
   // The events waiting, never more: ReadConsoleInputW would wait for one.
@@ -213,33 +244,31 @@ class ConsoleInputDevice final : public HostDevice {
     if (!translated.key) {
       return;
     }
-    // Keys typed while the small-window notice shows are dropped with a beep each:
-    // nothing may act unseen.
-    if (showsSmallWindowNotice()) {
-      ringBells(count);
-      return;
-    }
+    const std::size_t first = keys.size();
     keys.insert(keys.end(), static_cast<std::size_t>(count), *translated.key);
+    dropKeysBehindNotice(keys, first);
   }
 
-  DWORD savedMode_;
+  InputModeCalls modeCalls_;
+  windows::HeldInputMode mode_;
 };
 
-// Keys from a file or pipe, decoded as on POSIX. They are typed only while the program
-// waits, one key per wait, so that nothing that discards type-ahead can discard part
-// of the script.
+// Keys from a file or pipe, decoded as on POSIX, read on a thread of their own. They
+// are typed only while the program waits, one key per wait, so that nothing that
+// discards type-ahead can discard part of the script.
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(RenderOptions bytes, std::string_view programName)
       : HostDevice(ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
-        script_(KeyDecoder::Charset::kUtf8, programName) {}
+        script_(KeyDecoder::Charset::kUtf8, programName),
+        reader_(input()) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }
 
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     checkEnding();
     while (!script_.ready()) {
-      if (isPipe() ? !waitForPipe(deadline) : !waitForInput(deadline)) {
+      if (!waitFor(reader_.readyEvent(), deadline)) {
         return;
       }
       readScript();
@@ -248,37 +277,17 @@ class StreamDevice final : public HostDevice {
   }
 
  private:
-  [[nodiscard]] bool isPipe() const { return GetFileType(input()) == FILE_TYPE_PIPE; }
-
-  // A pipe's handle is not waitable: its bytes are looked for until the deadline.
-  bool waitForPipe(std::optional<Clock::time_point> deadline) {
-    constexpr DWORD kPipeCheckMilliseconds = 10;
-    for (;;) {
-      DWORD available = 0;
-      if (PeekNamedPipe(input(), nullptr, 0, nullptr, &available, nullptr) == 0 || available > 0) {
-        return true;  // bytes, or the end of the pipe, for readScript to find
-      }
-      if (deadline && Clock::now() >= *deadline) {
-        return false;
-      }
-      Sleep(std::min(kPipeCheckMilliseconds, millisecondsUntil(deadline)));
-      checkEnding();
-    }
-  }
-
   void readScript() {
-    std::array<char, kReadSize> bytes{};
-    DWORD count = 0;
-    if (ReadFile(input(), bytes.data(), static_cast<DWORD>(bytes.size()), &count, nullptr) != 0 &&
-        count > 0) {
-      script_.feed(std::string_view(bytes.data(), count));
-    } else {
+    const windows::StreamReader::Chunk chunk = reader_.take();
+    script_.feed(chunk.bytes);
+    if (chunk.ended) {
       script_.end();
     }
     ringBells(script_.takeRejectedCount());
   }
 
   KeyScript script_;
+  windows::StreamReader reader_;
 };
 
 }  // namespace

@@ -3,6 +3,11 @@
 
 #include <windows.h>
 
+#include <array>
+#include <iostream>
+
+#include "console/windows/console_events.h"
+#include "console/windows/console_modes.h"
 #include "console/windows/key_event_translation.h"
 
 namespace console {
@@ -33,23 +38,29 @@ bool standardStreamsAreTerminals() {
   return isConsole(STD_INPUT_HANDLE) && isConsole(STD_OUTPUT_HANDLE);
 }
 
-// No echo and no line editing while the key is awaited; Ctrl+C still ends the wait
-// as the console's own break does.
-void awaitKeyWithoutEcho() {
+// No echo and no line editing while the key is awaited. Ctrl+C and Ctrl+Break are keys
+// like any other, so that the program ends as the report says (status 1), not as the
+// console's own break would end it; the console closing ends the wait too.
+void awaitKeyWithoutEcho(std::string_view prompt) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD saved = 0;
   if (GetConsoleMode(input, &saved) == 0) {
+    std::cerr << prompt << std::flush;
     return;
   }
-  SetConsoleMode(input, ENABLE_PROCESSED_INPUT);
-  for (;;) {
+  const windows::ConsoleEvents events(windows::ConsoleEvents::Interrupt::kKey, input);
+  SetConsoleMode(input, windows::keyWaitInputMode(saved));
+  std::cerr << prompt << std::flush;
+  const std::array<HANDLE, 2> handles{input, events.endingEvent()};
+  while (WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE,
+                                INFINITE) == WAIT_OBJECT_0) {
     INPUT_RECORD record{};
     DWORD got = 0;
     if (ReadConsoleInputW(input, &record, 1, &got) == 0 || (got == 1 && isKeyPress(record))) {
       break;
     }
   }
-  SetConsoleMode(input, saved);
+  SetConsoleMode(input, windows::restoredInputMode(saved));
 }
 
 }  // namespace console

@@ -5,7 +5,11 @@
 // time and peak memory beside those of `dialog --msgbox`; then the main screen's paint in
 // each character set and colour mode and on the terminals whose entries differ most
 // (xterm-256color, screen, linux), against two bounds, each paint checked through
-// libvterm to draw exactly the cells of a paint without the entry's abilities.
+// libvterm to draw exactly the cells of a paint without the entry's abilities. Last,
+// where Wine and the Windows build are there, the CPU paysetup.exe uses at the menu with
+// keys from a pipe.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -851,6 +855,49 @@ void printPaintTable(const TerminalSession::Options& base, const console::Screen
   }
 }
 
+// paysetup.exe under Wine with its keys from a pipe that stays open: the CPU its process
+// uses while the menu waits, or why it was not measured. Wine's own server is not
+// counted.
+std::string wineWaitingCpu(const std::filesystem::path& directory) {
+  if (std::string_view(WINE64_PATH).empty() || !std::filesystem::exists(WINDOWS_PAYSETUP_PATH) ||
+      !std::filesystem::exists(WINE_PREFIX_PATH)) {
+    return "not measured: no wine64, or no Windows build (ctest -R windows_programs_build)";
+  }
+  const std::filesystem::path fifo = directory / "keys";
+  std::filesystem::remove(fifo);
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    fail("cannot make a named pipe for the keys");
+  }
+  // Read and write: the program's end opens at once, and the pipe never ends.
+  const int keys = open(fifo.c_str(), O_RDWR);
+  TerminalSession::Options options;
+  options.argv = {WINE64_PATH, WINDOWS_PAYSETUP_PATH};
+  options.workingDirectory = directory;
+  options.standardInputFile = fifo;
+  options.environment = {{"WINEPREFIX", WINE_PREFIX_PATH},
+                         {"WINEDEBUG", "-all"},
+                         {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+                         {"HOME", std::filesystem::path(WINE_PREFIX_PATH).parent_path().string()}};
+  TerminalSession session(options);
+  const std::string ok = "OK\r";
+  if (keys < 0 || write(keys, ok.data(), ok.size()) != static_cast<ssize_t>(ok.size()) ||
+      !session.waitForText("Menu Options Added So Far :", milliseconds{60'000})) {
+    fail("paysetup.exe did not reach its menu with keys from a pipe");
+  }
+  pumpFor(session, kSettleTime);
+  const CpuUse before = cpuUse(session.pid());
+  const auto start = SteadyClock::now();
+  pumpFor(session, kWaitingTime);
+  const double seconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+  const CpuUse after = cpuUse(session.pid());
+  session.type("\x03");
+  session.waitForExit(kTimeout);
+  close(keys);
+  return fixed(100 * (after.accountedSeconds - before.accountedSeconds) / seconds, 3) +
+         " (utime+stime), " + fixed(100 * (after.runSeconds - before.runSeconds) / seconds, 4) +
+         " (scheduler run time)";
+}
+
 int runBenchmarks() {
   const testing_support::TemporaryDirectory directory("paysetup-bench");
   const TerminalSession::Options editor = sessionOptions({PAYSETUP_PATH}, directory.path());
@@ -937,6 +984,9 @@ int runBenchmarks() {
        editorPeak * 3 <= dialogFirst.peakKiB * 2},
   });
   printPaintTable(editor, modelQuestionScreen(), model);
+  std::cout
+      << "\nCPU while the menu waits, paysetup.exe under Wine, keys from a pipe, % of a core: "
+      << wineWaitingCpu(directory.path()) << '\n';
   return 0;
 }
 

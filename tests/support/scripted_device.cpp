@@ -20,11 +20,11 @@ ScriptedDevice& ScriptedDevice::typeAhead(std::vector<console::Key> keys) {
   return *this;
 }
 
-void ScriptedDevice::present(const console::Screen& screen, bool showCursor) {
+void ScriptedDevice::present(const console::Screen& screen, console::Cursor cursor) {
   presented_ = screen;
-  cursorShown_ = showCursor;
+  cursorShown_ = cursor == console::Cursor::kShown;
   if (keepFrames_) {
-    frames_.push_back(Frame{screen, showCursor});
+    frames_.push_back(Frame{screen, cursor});
   }
 }
 

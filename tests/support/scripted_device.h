@@ -44,7 +44,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   // A frame as the program presented it.
   struct Frame {
     console::Screen screen;
-    bool showCursor;
+    console::Cursor cursor;
   };
 
   // 2026-12-20 12:00:00 UTC.
@@ -63,7 +63,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   // From now on every frame presented is kept, for frames().
   void keepFrames() { keepFrames_ = true; }
 
-  void present(const console::Screen& screen, bool showCursor) override;
+  void present(const console::Screen& screen, console::Cursor cursor) override;
   void ringBell() override;
   void takeArrivedKeys(std::deque<console::Key>& keys) override;
   void waitForKeys(std::deque<console::Key>& keys,

@@ -1,0 +1,258 @@
+// The frame writer of a Windows console: the changed runs of cells with
+// WriteConsoleOutputW, at the top left of the window the operator sees, the cursor
+// through SetConsoleCursorPosition and SetConsoleCursorInfo. What it changes (cursor,
+// colours, output mode, code page) is put back when it leaves. Standard output that is
+// not a console gets the renderer's bytes, as on POSIX.
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/byte_frame_writer.h"
+#include "console/exit_status.h"
+#include "console/program_exit.h"
+#include "console/renderer.h"
+#include "console/windows/console_cells.h"
+#include "console/windows/console_window.h"
+#include "console/windows/host_screen.h"
+
+namespace console::windows {
+
+namespace {
+
+struct Saved {
+  DWORD outputMode = 0;
+  UINT codePage = 0;
+  WORD attributes = 0;
+  CONSOLE_CURSOR_INFO cursor{};
+};
+
+BufferWindow bufferWindowOf(const CONSOLE_SCREEN_BUFFER_INFO& info) {
+  return BufferWindow{info.dwSize.X,     info.dwSize.Y,       info.srWindow.Left,
+                      info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
+}
+
+class ConsoleCellWriter final : public FrameWriter {
+ public:
+  ConsoleCellWriter(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info)
+      : output_(output), view_(bufferWindowOf(info)) {
+    GetConsoleMode(output_, &saved_.outputMode);
+    saved_.codePage = GetConsoleOutputCP();
+    saved_.attributes = info.wAttributes;
+    GetConsoleCursorInfo(output_, &saved_.cursor);
+  }
+
+  // The window's size, not the buffer's.
+  [[nodiscard]] std::optional<ScreenSize> size() const override {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(output_, &info) == 0) {
+      return ScreenSize{kRows, kColumns};
+    }
+    return windowSizeOf(bufferWindowOf(info));
+  }
+
+  bool writeFrame(const Screen& screen, Cursor cursor) override {
+    followWindow();
+    if (!cleared_) {
+      // The whole window, as a terminal is cleared: nothing of what was there before
+      // shows beside the screen.
+      clearWindow(consoleAttributes(kLightGrey, kBlack));
+      cleared_ = true;
+    }
+    const std::vector<CellRun> runs = shown_.changedRuns(screen);
+    for (const CellRun& run : runs) {
+      writeRun(screen, run);
+    }
+    shown_.remember(screen);
+    placeCursor(screen, cursor);
+    return !runs.empty();
+  }
+
+  void writeNotice(ScreenSize size) override {
+    readView();
+    forget();
+    origin_ = screenOriginIn(view_, std::nullopt);
+    CONSOLE_CURSOR_INFO hidden = saved_.cursor;
+    hidden.bVisible = FALSE;
+    SetConsoleCursorInfo(output_, &hidden);
+    cursorVisible_ = Cursor::kHidden;
+    clearWindow(saved_.attributes);
+    DWORD done = 0;
+    const std::vector<std::string> lines = smallTerminalNoticeLines(size.rows, size.columns);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const std::wstring text(lines[i].begin(), lines[i].end());
+      const COORD place{static_cast<SHORT>(origin_.column),
+                        static_cast<SHORT>(origin_.row + static_cast<int>(i))};
+      WriteConsoleOutputCharacterW(output_, text.data(), static_cast<DWORD>(text.size()), place,
+                                   &done);
+    }
+  }
+
+  void writeBells(int count) override {
+    for (int i = 0; i < count; ++i) {
+      DWORD written = 0;
+      WriteConsoleW(output_, L"\a", 1, &written, nullptr);
+    }
+  }
+
+  void forget() override {
+    shown_.forget();
+    cleared_ = false;
+  }
+
+  // The last frame stays; the cursor goes to row 25, column 1, below what matters.
+  void writeLeave() noexcept override {
+    SetConsoleTextAttribute(output_, saved_.attributes);
+    SetConsoleCursorInfo(output_, &saved_.cursor);
+    SetConsoleCursorPosition(output_, at(kRows, 1));
+    SetConsoleMode(output_, saved_.outputMode);
+    SetConsoleOutputCP(saved_.codePage);
+  }
+
+ private:
+  // The window may have moved in the buffer (scrolled, or the buffer reflowed on a
+  // resize): a screen no longer wholly in view is written again at its top left.
+  void followWindow() {
+    readView();
+    const BufferPoint origin =
+        screenOriginIn(view_, cleared_ ? std::optional(origin_) : std::nullopt);
+    if (origin != origin_) {
+      origin_ = origin;
+      forget();
+    }
+  }
+
+  void readView() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(output_, &info) != 0) {
+      view_ = bufferWindowOf(info);
+    }
+  }
+
+  [[nodiscard]] COORD at(int row, int column) const {
+    return COORD{static_cast<SHORT>(origin_.column + column - 1),
+                 static_cast<SHORT>(origin_.row + row - 1)};
+  }
+
+  void writeRun(const Screen& screen, const CellRun& run) {
+    std::vector<CHAR_INFO> cells;
+    for (int column = run.first; column <= run.last; ++column) {
+      const ConsoleCell cell = consoleCellOf(screen.cell(run.row, column));
+      CHAR_INFO info{};
+      info.Char.UnicodeChar = static_cast<WCHAR>(cell.character);
+      info.Attributes = cell.attributes;
+      cells.push_back(info);
+    }
+    const COORD from = at(run.row, run.first);
+    const COORD to = at(run.row, run.last);
+    SMALL_RECT region{from.X, from.Y, to.X, to.Y};
+    const COORD size{static_cast<SHORT>(cells.size()), 1};
+    if (WriteConsoleOutputW(output_, cells.data(), size, COORD{0, 0}, &region) == 0) {
+      throw ProgramExit{kHangUpStatus, {}};
+    }
+  }
+
+  void placeCursor(const Screen& screen, Cursor cursor) {
+    if (cursor == Cursor::kShown) {
+      const Position place = screen.cursor();
+      SetConsoleCursorPosition(output_, at(place.row, std::min(place.column, kColumns)));
+    }
+    if (cursorVisible_ != cursor) {
+      CONSOLE_CURSOR_INFO info = saved_.cursor;
+      info.bVisible = cursor == Cursor::kShown ? TRUE : FALSE;
+      SetConsoleCursorInfo(output_, &info);
+      cursorVisible_ = cursor;
+    }
+  }
+
+  // Row by row: the buffer may be wider than the window.
+  void clearWindow(WORD attributes) {
+    const ScreenSize window = windowSizeOf(view_);
+    for (int row = 0; row < window.rows; ++row) {
+      const COORD start{static_cast<SHORT>(origin_.column), static_cast<SHORT>(origin_.row + row)};
+      DWORD done = 0;
+      const auto width = static_cast<DWORD>(window.columns);
+      FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
+      FillConsoleOutputAttribute(output_, attributes, width, start, &done);
+    }
+  }
+
+  HANDLE output_;
+  BufferWindow view_;
+  BufferPoint origin_{0, 0};
+  Saved saved_;
+  ShownFrame shown_;
+  bool cleared_ = false;
+  std::optional<Cursor> cursorVisible_;
+};
+
+// Standard output is a file or pipe: the renderer's bytes, as on POSIX.
+class FileOrPipeSink final : public ScreenSink {
+ public:
+  explicit FileOrPipeSink(HANDLE output) : output_(output) {}
+
+  [[nodiscard]] std::optional<ScreenSize> size() const override { return std::nullopt; }
+
+  std::size_t write(std::string_view bytes) override {
+    DWORD written = 0;
+    if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+            0 ||
+        written == 0) {
+      const DWORD error = GetLastError();
+      // Windows says so with ERROR_NO_DATA, Wine with ERROR_PIPE_NOT_CONNECTED.
+      const bool readerGone =
+          error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
+    }
+    return written;
+  }
+
+  void writeLast(std::string_view bytes) noexcept override {
+    while (!bytes.empty()) {
+      DWORD written = 0;
+      if (WriteFile(output_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ==
+              0 ||
+          written == 0) {
+        return;
+      }
+      bytes.remove_prefix(written);
+    }
+  }
+
+ private:
+  HANDLE output_;
+};
+
+// The byte writer over its sink.
+class FileOrPipeWriter final : public FrameWriter {
+ public:
+  FileOrPipeWriter(HANDLE output, RenderOptions options) : sink_(output), bytes_(options, sink_) {}
+
+  [[nodiscard]] std::optional<ScreenSize> size() const override { return bytes_.size(); }
+  bool writeFrame(const Screen& screen, Cursor cursor) override {
+    return bytes_.writeFrame(screen, cursor);
+  }
+  void writeNotice(ScreenSize size) override { bytes_.writeNotice(size); }
+  void writeBells(int count) override { bytes_.writeBells(count); }
+  void forget() override { bytes_.forget(); }
+  void writeLeave() noexcept override { bytes_.writeLeave(); }
+
+ private:
+  FileOrPipeSink sink_;
+  ByteFrameWriter bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameWriter> openFrameWriter(HANDLE output, RenderOptions bytes) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output, &info) != 0) {
+    return std::make_unique<ConsoleCellWriter>(output, info);
+  }
+  return std::make_unique<FileOrPipeWriter>(output, bytes);
+}
+
+}  // namespace console::windows

@@ -1,0 +1,29 @@
+#include "console/windows/console_window.h"
+
+#include <algorithm>
+
+namespace console::windows {
+
+namespace {
+
+bool wholeScreenShowsAt(const BufferWindow& view, BufferPoint origin) {
+  return origin.column >= view.left && origin.column + kColumns - 1 <= view.right &&
+         origin.row >= view.top && origin.row + kRows - 1 <= view.bottom &&
+         origin.row + kRows <= view.bufferRows;
+}
+
+}  // namespace
+
+ScreenSize windowSizeOf(const BufferWindow& view) {
+  return ScreenSize{view.bottom - view.top + 1, view.right - view.left + 1};
+}
+
+BufferPoint screenOriginIn(const BufferWindow& view, std::optional<BufferPoint> current) {
+  if (current && wholeScreenShowsAt(view, *current)) {
+    return *current;
+  }
+  const int lowest = std::max(0, view.bufferRows - kRows);
+  return BufferPoint{view.left, std::min(view.top, lowest)};
+}
+
+}  // namespace console::windows

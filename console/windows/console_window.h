@@ -1,0 +1,40 @@
+// Where the 80x25 screen lies in a console's buffer, and the size of the window the
+// operator sees. A classic console's buffer is far taller than its window (9001 rows
+// by default) and reports only changes of the buffer, so both are decided from the
+// window. Pure: no Windows header, so it is tested on every platform.
+#pragma once
+
+#include <optional>
+
+#include "console/frame_writer.h"
+
+namespace console::windows {
+
+// A cell of the buffer, 0-based.
+struct BufferPoint {
+  int column;
+  int row;
+  friend bool operator==(const BufferPoint&, const BufferPoint&) = default;
+};
+
+// What GetConsoleScreenBufferInfo tells: the buffer's size (dwSize) and the window
+// into it (srWindow, its edges inclusive).
+struct BufferWindow {
+  int bufferColumns;
+  int bufferRows;
+  int left;
+  int top;
+  int right;
+  int bottom;
+};
+
+[[nodiscard]] ScreenSize windowSizeOf(const BufferWindow& view);
+
+// The buffer cell of the screen's top left. The screen stays where it is while all of
+// it lies in the window; otherwise (no place yet, the window scrolled away from it or
+// the buffer reflowed) it goes to the window's top left, moved up where the buffer has
+// fewer rows below it.
+[[nodiscard]] BufferPoint screenOriginIn(const BufferWindow& view,
+                                         std::optional<BufferPoint> current);
+
+}  // namespace console::windows

@@ -1,0 +1,62 @@
+// Where a Windows console shows the screen: the window's size, not the buffer's, and
+// the screen's place in the buffer as the window moves over it.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/windows/console_window.h"
+
+namespace {
+
+using console::ScreenSize;
+using console::windows::BufferPoint;
+using console::windows::BufferWindow;
+using console::windows::screenOriginIn;
+using console::windows::windowSizeOf;
+
+// A classic console: a 9001-row buffer, an 80x25 window some way down it.
+constexpr BufferWindow kClassic{80, 9001, 0, 120, 79, 144};
+
+TEST(ConsoleWindow, TheSizeIsTheWindowsNotTheBuffers) {
+  EXPECT_EQ(windowSizeOf(kClassic), (ScreenSize{25, 80}));
+  EXPECT_EQ(windowSizeOf(BufferWindow{120, 9001, 0, 0, 99, 19}), (ScreenSize{20, 100}))
+      << "a window shrunk to 20 rows in a buffer that did not change";
+}
+
+struct OriginCase {
+  std::string name;
+  BufferWindow view;
+  std::optional<BufferPoint> current;
+  BufferPoint origin;
+};
+
+TEST(ConsoleWindow, TheScreenStaysWhileItShowsAndFollowsTheWindowOtherwise) {
+  const std::vector<OriginCase> cases{
+      {"first frame: the window's top left", kClassic, std::nullopt, {0, 120}},
+      {"still wholly in view",
+       BufferWindow{100, 9001, 0, 110, 99, 149},
+       BufferPoint{0, 120},
+       {0, 120}},
+      {"the window scrolled away", kClassic, BufferPoint{0, 40}, {0, 120}},
+      {"the window scrolled half over it",
+       BufferWindow{80, 9001, 0, 130, 79, 154},
+       BufferPoint{0, 120},
+       {0, 130}},
+      {"the buffer reflowed under it",
+       BufferWindow{90, 300, 5, 10, 94, 34},
+       BufferPoint{0, 120},
+       {5, 10}},
+      {"too few rows below the window", BufferWindow{80, 30, 0, 20, 79, 29}, std::nullopt, {0, 5}},
+      {"a buffer shorter than the screen",
+       BufferWindow{80, 20, 0, 0, 79, 19},
+       std::nullopt,
+       {0, 0}},
+  };
+  for (const OriginCase& c : cases) {
+    EXPECT_EQ(screenOriginIn(c.view, c.current), c.origin) << c.name;
+  }
+}
+
+}  // namespace
