@@ -1,6 +1,7 @@
 #include "console/byte_frame_writer.h"
 
 #include <string>
+#include <utility>
 
 namespace console {
 
@@ -12,8 +13,9 @@ int columnsOf(std::optional<ScreenSize> size) {
 
 }  // namespace
 
-ByteFrameWriter::ByteFrameWriter(RenderOptions options, ScreenSink& sink)
-    : sink_(sink), renderer_(options) {}
+ByteFrameWriter::ByteFrameWriter(RenderOptions options, ScreenSink& sink,
+                                 TerminalModeSwitches modes)
+    : sink_(sink), renderer_(options), modes_(std::move(modes)) {}
 
 // The presenter asks whenever the size may have changed: the width is kept for the
 // renderer from here.
@@ -23,10 +25,12 @@ std::optional<ScreenSize> ByteFrameWriter::size() const {
   return size;
 }
 
+// A mode that changed goes out even when no cell did (reporting off before the
+// failure report).
 bool ByteFrameWriter::writeFrame(const Screen& screen, Cursor cursor) {
   renderer_.setTerminalColumns(columns_);
   const std::string bytes = renderer_.frame(screen, cursor == Cursor::kShown);
-  send(bytes);
+  send(modes_.update() + bytes);
   return !bytes.empty();
 }
 
@@ -44,7 +48,7 @@ void ByteFrameWriter::forget() {
 }
 
 void ByteFrameWriter::writeLeave() noexcept {
-  sink_.writeLast(renderer_.leave());
+  sink_.writeLast(modes_.leave() + renderer_.leave());
 }
 
 // A signal acted on while the bytes went may have repainted everything, which makes

@@ -8,6 +8,7 @@
 
 #include "console/frame_writer.h"
 #include "console/renderer.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -33,9 +34,11 @@ class ScreenSink {
   virtual void writeLast(std::string_view bytes) noexcept = 0;
 };
 
+// The terminal's modes (console/terminal_modes.h) are switched on with the frames and
+// off with the last bytes before a stop and at the end.
 class ByteFrameWriter final : public FrameWriter {
  public:
-  ByteFrameWriter(RenderOptions options, ScreenSink& sink);
+  ByteFrameWriter(RenderOptions options, ScreenSink& sink, TerminalModeSwitches modes = {});
 
   [[nodiscard]] std::optional<ScreenSize> size() const override;
   bool writeFrame(const Screen& screen, Cursor cursor) override;
@@ -43,6 +46,11 @@ class ByteFrameWriter final : public FrameWriter {
   void writeBells(int count) override;
   void forget() override;
   void writeLeave() noexcept override;
+
+  // Before anything is written: the terminal turned out to want other bytes.
+  void useRenderOptions(RenderOptions options) { renderer_ = Renderer(options); }
+  // Takes effect with the next frame.
+  void setMouseReporting(MouseReporting reporting) { modes_.setMouseReporting(reporting); }
 
  private:
   // The whole of bytes, unless the screen was forgotten while they went.
@@ -52,6 +60,7 @@ class ByteFrameWriter final : public FrameWriter {
   Renderer renderer_;
   // The width the terminal had when last asked.
   mutable int columns_ = kColumns;
+  TerminalModes modes_;
   // Counts what forgets the screen, so that bytes cut short by a repaint are not sent
   // further.
   unsigned forgotten_ = 0;

@@ -63,6 +63,15 @@ Key Console::takeKey() {
 }
 
 std::optional<Key> Console::readKeyNow() {
+  while (keyWaiting()) {
+    if (const Key key = takeKey(); !key.isMouse()) {
+      return key;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Key> Console::readInputNow() {
   if (!keyWaiting()) {
     return std::nullopt;
   }
@@ -70,11 +79,15 @@ std::optional<Key> Console::readKeyNow() {
 }
 
 Key Console::nextKey(Cursor cursor) {
-  while (!keyWaiting()) {
-    present(cursor);
-    device_.waitForKeys(keys_, std::nullopt);
+  for (;;) {
+    while (!keyWaiting()) {
+      present(cursor);
+      device_.waitForKeys(keys_, std::nullopt);
+    }
+    if (const Key key = takeKey(); !key.isMouse()) {
+      return key;
+    }
   }
-  return takeKey();
 }
 
 unsigned char Console::waitChar() {

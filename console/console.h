@@ -28,11 +28,17 @@ class Console {
   // Sign (space or "-"), digits, one space.
   void printInteger(int value, LineEnd end);
 
-  // The next key, or nothing when no key is waiting. Right after a wait that ended
-  // without a key, that wait's look at the keyboard stands for this one: a key that came
-  // since is taken at the next wait, which then ends at once.
+  // The next key, or nothing when no key is waiting; mouse reports are passed over.
+  // Right after a wait that ended without a key, that wait's look at the keyboard stands
+  // for this one: a key that came since is taken at the next wait, which then ends at
+  // once.
   std::optional<Key> readKeyNow();
-  // Waits for a key without echo: its character, or 0 for a key without one.
+  // The next key or mouse report, or nothing when none is waiting.
+  std::optional<Key> readInputNow();
+  // Mouse reports arrive among the keys while reporting is on.
+  void setMouseReporting(MouseReporting reporting) { device_.setMouseReporting(reporting); }
+  // Waits for a key without echo: its character, or 0 for a key without one. Waits
+  // pass over mouse reports.
   unsigned char waitChar();
   // Waits for the next key with the hardware cursor shown at the cursor.
   Key waitKeyWithCursor();

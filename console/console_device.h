@@ -38,6 +38,11 @@ namespace console {
 
 using Clock = std::chrono::system_clock;
 
+// Whether the terminal is to report the mouse (a click, the wheel) while the program
+// runs. A device that has no mouse, or whose operator declined it (--no-mouse), never
+// reports one; every ending, a stop and the failure report switch reporting off.
+enum class MouseReporting { kOff, kOn };
+
 // It hears of the moment a save takes effect, so that an ending tells the truth about it.
 class ConsoleDevice : public ReplaceHooks {
  public:
@@ -56,6 +61,8 @@ class ConsoleDevice : public ReplaceHooks {
   [[nodiscard]] virtual std::chrono::seconds localTimeOfDay(Clock::time_point t) const = 0;
   // True when both keyboard and screen are a terminal the operator sits at.
   [[nodiscard]] virtual bool interactive() const = 0;
+  // Takes effect with the next present; a device without a mouse ignores it.
+  virtual void setMouseReporting(MouseReporting /*reporting*/) {}
 };
 
 }  // namespace console

@@ -25,6 +25,8 @@ std::string failureReportLine(const FileFailure& failure, std::string_view modul
 
 void reportFailure(Console& console, const FileFailure& failure, std::string_view module,
                    std::string_view keyPrompt) {
+  // The report is read and answered as text: the terminal's own selection works again.
+  console.setMouseReporting(MouseReporting::kOff);
   console.printText("", LineEnd::kYes);
   console.printText(failureReportLine(failure, module), LineEnd::kYes);
   if (console.interactive()) {

@@ -1,39 +1,61 @@
 // Keys as the DOS keyboard reports them: one character, or for a key without a
-// character code, character 0 followed by the PC scan code.
+// character code, character 0 followed by the PC scan code. The terminal's mouse
+// reports travel with the keys, in the order they came, as keys of a kind of their own
+// that only the main menu reads (Console::readInputNow); every other reader passes
+// over them.
 #pragma once
 
 namespace console {
+
+enum class MouseAction : unsigned char { kLeftClick, kWheelUp, kWheelDown };
+
+// What the mouse did, at a screen cell (1-based).
+struct MouseEvent {
+  MouseAction action = MouseAction::kLeftClick;
+  int row = 1;
+  int column = 1;
+  friend constexpr bool operator==(const MouseEvent&, const MouseEvent&) = default;
+};
 
 class Key {
  public:
   // A key without a character code, known by its PC scan code.
   friend constexpr Key extendedKey(unsigned char scanCode) {
-    return Key(0, scanCode, Kind::kExtended);
+    return Key(0, scanCode, Kind::kExtended, {});
   }
   // A key that types the character of this code page 437 code.
-  friend constexpr Key characterKey(unsigned char code) { return Key(code, 0, Kind::kCharacter); }
+  friend constexpr Key characterKey(unsigned char code) {
+    return Key(code, 0, Kind::kCharacter, {});
+  }
+  // A mouse report; it types nothing.
+  friend constexpr Key mouseKey(MouseEvent event) { return Key(0, 0, Kind::kMouse, event); }
 
-  [[nodiscard]] constexpr bool isExtended() const { return extended_; }
+  [[nodiscard]] constexpr bool isExtended() const { return kind_ == Kind::kExtended; }
+  [[nodiscard]] constexpr bool isMouse() const { return kind_ == Kind::kMouse; }
   // 0 for a key that types a character.
   [[nodiscard]] constexpr unsigned char scanCode() const { return scanCode_; }
   // 0 for an extended key, as DOS reports it.
   [[nodiscard]] constexpr unsigned char character() const { return character_; }
+  // Only for a mouse report.
+  [[nodiscard]] constexpr MouseEvent mouse() const { return mouse_; }
 
-  friend constexpr bool operator==(Key, Key) = default;
+  friend constexpr bool operator==(const Key&, const Key&) = default;
 
  private:
-  enum class Kind { kCharacter, kExtended };
+  enum class Kind : unsigned char { kCharacter, kExtended, kMouse };
 
-  constexpr Key(unsigned char character, unsigned char scanCode, Kind kind)
-      : character_(character), scanCode_(scanCode), extended_(kind == Kind::kExtended) {}
+  constexpr Key(unsigned char character, unsigned char scanCode, Kind kind, MouseEvent mouse)
+      : character_(character), scanCode_(scanCode), kind_(kind), mouse_(mouse) {}
 
   unsigned char character_;
   unsigned char scanCode_;
-  bool extended_;
+  Kind kind_;
+  MouseEvent mouse_;
 };
 
 constexpr Key extendedKey(unsigned char scanCode);
 constexpr Key characterKey(unsigned char code);
+constexpr Key mouseKey(MouseEvent event);
 
 // PC scan codes of the keys that have no character code.
 namespace scan {

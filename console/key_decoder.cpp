@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr unsigned char kDeleteByte = 0x7F;
 // Longer sequences are garbage: their bytes are not kept, the rest is swallowed.
 constexpr std::size_t kMaxSequence = 32;
 constexpr int kMaxParameter = 9999;
+// CSI < starts an SGR mouse report.
+constexpr char kSgrMouseMarker = '<';
 
 // Modifier bits as xterm encodes them in the parameter m: m - 1.
 using key_forms::kAlt;
@@ -220,6 +223,50 @@ std::optional<Key> bareCsiKey(const std::vector<int>& parameters, char final,
   return extendedKey(scanCodeFor(entry->codes, prefixModifiers));
 }
 
+// xterm's SGR mouse report, CSI < button ; column ; row M (press) or m (release):
+// a left press (with any of Shift 4, Meta 8, Ctrl 16) or a turn of the wheel (64 up,
+// 65 down). Anything else the mouse does (releases, other buttons, motion) is
+// consumed as nothing.
+constexpr int kMouseModifierBits = 4 | 8 | 16;
+constexpr int kLeftButton = 0;
+constexpr int kWheelUp = 64;
+constexpr int kWheelDown = 65;
+
+std::optional<Key> sgrMouseKey(const std::vector<int>& parameters, char final) {
+  if (final != 'M' || parameters.size() != 3) {
+    return std::nullopt;
+  }
+  MouseEvent event{.row = parameters[2], .column = parameters[1]};
+  switch (parameters[0] & ~kMouseModifierBits) {
+    case kLeftButton:
+      event.action = MouseAction::kLeftClick;
+      break;
+    case kWheelUp:
+      event.action = MouseAction::kWheelUp;
+      break;
+    case kWheelDown:
+      event.action = MouseAction::kWheelDown;
+      break;
+    default:
+      return std::nullopt;
+  }
+  return mouseKey(event);
+}
+
+// The older report that terminals send when they do not know the SGR form (GNU screen
+// 4 passes the mouse on so): CSI M and three bytes, button, column and row, each plus
+// 32.
+constexpr char kX10MouseFinal = 'M';
+constexpr int kX10Offset = 32;
+constexpr std::size_t kX10ReportBytes = 3;
+
+std::optional<Key> x10MouseKey(std::string_view report) {
+  const auto value = [&](std::size_t i) {
+    return static_cast<int>(static_cast<unsigned char>(report[i])) - kX10Offset;
+  };
+  return sgrMouseKey({value(0), value(1), value(2)}, 'M');
+}
+
 // One step of decoding: the bytes at the front that make up one key (or nothing
 // that the console sees), or none while the key has not arrived whole.
 struct Decoded {
@@ -369,6 +416,14 @@ Decoded decodeLinuxFunctionKey(std::string_view bytes, std::size_t start, AltPre
   return cutShort(bytes, start + 1, alt, mode);
 }
 
+// length: the bytes of ESC [ M.
+Decoded decodeX10Mouse(std::string_view bytes, std::size_t length) {
+  if (bytes.size() < length + kX10ReportBytes) {
+    return Decoded::incomplete();
+  }
+  return Decoded{length + kX10ReportBytes, x10MouseKey(bytes.substr(length, kX10ReportBytes))};
+}
+
 // CSI parameters intermediates final; start is the index after ESC [.
 Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
   if (start < bytes.size() && bytes[start] == '[') {
@@ -393,6 +448,13 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
     return cutShort(bytes, end, alt, mode);
   }
   const std::size_t length = end + 1;
+  if (final == kX10MouseFinal && end == start && mode == EscapeMode::kTerminal) {
+    return decodeX10Mouse(bytes, length);
+  }
+  if (bytes[start] == kSgrMouseMarker && parametersEnd == end) {
+    const auto parameters = numericParameters(bytes.substr(start + 1, parametersEnd - start - 1));
+    return Decoded{length, parameters ? sgrMouseKey(*parameters, final) : std::nullopt};
+  }
   const auto parameters = numericParameters(bytes.substr(start, parametersEnd - start));
   if (parametersEnd != end || !parameters) {
     return Decoded::nothing(length);
@@ -407,6 +469,20 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
   return Decoded{length, key};
 }
 
+// The keypad in application mode (terminfo's smkx often sets it) sends ESC O and a
+// letter for each key that types a character: ESC O p is 0, ESC O M is Enter.
+constexpr std::string_view kKeypadFinals = "pqrstuvwxyMkmjonlX";
+constexpr std::string_view kKeypadCharacters = "0123456789\r+-*/.,=";
+
+std::optional<Key> keypadCharacterKey(char final, AltPrefix alt) {
+  const std::size_t at = kKeypadFinals.find(final);
+  if (at == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const Key key = characterKey(static_cast<unsigned char>(kKeypadCharacters[at]));
+  return alt == AltPrefix::kEsc ? altForm(key) : key;
+}
+
 // ESC O and one byte; start is the index after ESC O.
 Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
   if (start >= bytes.size()) {
@@ -416,7 +492,11 @@ Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
   if (final < 0x20 || final > 0x7E) {
     return cutShort(bytes, start, alt, mode);
   }
-  return Decoded{start + 1, finalByteKey({}, final, prefixModifiers(alt))};
+  std::optional<Key> key = finalByteKey({}, final, prefixModifiers(alt));
+  if (!key) {
+    key = keypadCharacterKey(final, alt);
+  }
+  return Decoded{start + 1, key};
 }
 
 // The sequence that ESC [ or ESC O begins when the byte at introducer is '[' or 'O'.
@@ -484,7 +564,26 @@ bool isUnfinishedCharacter(std::string_view bytes) {
   return static_cast<unsigned char>(lead) >= 0x80;
 }
 
-Decoded decodeAt(std::string_view bytes, Charset charset, EscapeMode mode) {
+// The longest terminfo key whose bytes the input starts with.
+std::optional<Decoded> decodeTerminalKey(std::string_view bytes, const TerminalKeys& keys) {
+  const TerminalKey* longest = nullptr;
+  for (const TerminalKey& key : keys) {
+    if (bytes.substr(0, key.bytes.size()) == key.bytes &&
+        (longest == nullptr || key.bytes.size() > longest->bytes.size())) {
+      longest = &key;
+    }
+  }
+  if (longest == nullptr) {
+    return std::nullopt;
+  }
+  return Decoded::keyOf(longest->bytes.size(), longest->key);
+}
+
+Decoded decodeAt(std::string_view bytes, Charset charset, EscapeMode mode,
+                 const TerminalKeys& keys) {
+  if (auto named = decodeTerminalKey(bytes, keys)) {
+    return *named;
+  }
   if (bytes[0] == kEscByte) {
     return decodeEscape(bytes, charset, mode);
   }
@@ -493,7 +592,8 @@ Decoded decodeAt(std::string_view bytes, Charset charset, EscapeMode mode) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Charset charset, EscapeMode mode) : charset_(charset), mode_(mode) {}
+KeyDecoder::KeyDecoder(Charset charset, EscapeMode mode, TerminalKeys terminalKeys)
+    : charset_(charset), mode_(mode), terminalKeys_(std::move(terminalKeys)) {}
 
 void KeyDecoder::feed(std::string_view bytes, std::deque<Key>& keys) {
   unfinished_.append(bytes);
@@ -505,7 +605,7 @@ void KeyDecoder::feed(std::string_view bytes, std::deque<Key>& keys) {
       position += skipDiscardedSequence(rest);
       continue;
     }
-    const Decoded decoded = decodeAt(rest, charset_, mode_);
+    const Decoded decoded = decodeAt(rest, charset_, mode_, terminalKeys_);
     if (decoded.length == 0) {
       break;
     }

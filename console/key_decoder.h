@@ -8,11 +8,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/key.h"
 #include "console/output_modes.h"
 
 namespace console {
+
+// A key whose bytes the terminal's terminfo entry names (kich1 = ESC [ 2 ~); these
+// are decoded before the built-in table, the longest first.
+struct TerminalKey {
+  std::string bytes;
+  Key key;
+};
+using TerminalKeys = std::vector<TerminalKey>;
 
 class KeyDecoder {
  public:
@@ -23,7 +32,7 @@ class KeyDecoder {
   // time; from a file or pipe there is no time, so only ESC [ and ESC O start one.
   enum class EscapeMode { kTerminal, kStream };
 
-  KeyDecoder(Charset charset, EscapeMode mode);
+  KeyDecoder(Charset charset, EscapeMode mode, TerminalKeys terminalKeys = {});
 
   // Decodes the bytes just read, appending every key they complete. Bytes of an
   // unfinished sequence or character are kept for the next call.
@@ -47,6 +56,7 @@ class KeyDecoder {
 
   Charset charset_;
   EscapeMode mode_;
+  TerminalKeys terminalKeys_;
   std::string unfinished_;            // bytes of a key that has not arrived whole
   bool discarding_ = false;           // inside an overlong sequence whose rest is swallowed
   bool afterCarriageReturn_ = false;  // the last byte decoded was CR

@@ -11,8 +11,9 @@ enum class Charset { kUtf8, kCp437, kLatin1, kAscii };
 
 // 8: the eight ANSI colours, brighter ones as bold; 16: the sixteen ANSI colours;
 // 256: the palette's cube and grey indices nearest the VGA colours; 24-bit: the VGA
-// palette exactly.
-enum class ColorMode { k8, k16, k256, k24Bit };
+// palette exactly; mono: no colour at all, what colour tells shown as reverse video,
+// underline and bold (console/mono_look.h).
+enum class ColorMode { kMono, k8, k16, k256, k24Bit };
 
 // How an ASCII terminal shows box lines: through the DEC special graphics set, or as
 // plain + - |.

@@ -464,7 +464,8 @@ void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int f
 
 int Renderer::eraseStart(const Screen& screen, int row) const {
   const Cell& last = screen.cell(row, kColumns);
-  if (!options_.backColorErase || !isBlank(last)) {
+  // A terminal erases in the background colour in force, never in reverse video.
+  if (!options_.backColorErase || !isBlank(last) || lookOf(last).reverse) {
     return kColumns + 1;
   }
   int start = kColumns;
@@ -575,6 +576,9 @@ bool Renderer::penFits(const Cell& cell) const {
   if (!pen_) {
     return false;
   }
+  if (options_.colors == ColorMode::kMono) {
+    return pen_->look == lookOf(cell);
+  }
   if (pen_->background != cell.background) {
     return false;
   }
@@ -586,6 +590,13 @@ bool Renderer::penFits(const Cell& cell) const {
 
 bool Renderer::reversed(const Cell& cell) const {
   return !isBlank(cell) && glyphs_[cell.glyph].reversed;
+}
+
+MonoLook Renderer::lookOf(const Cell& cell) const {
+  if (options_.colors != ColorMode::kMono) {
+    return MonoLook{};
+  }
+  return monoLookOf(cell, reversed(cell) ? GlyphInversion::kInverted : GlyphInversion::kNone);
 }
 
 bool Renderer::glyphSetFits(GlyphSet set) const {
@@ -618,7 +629,7 @@ void Renderer::usePen(std::string& out, const Cell& cell) {
   }
   // A blank needs only its background; the foreground in force may stay.
   const Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
-                   reversed(cell)};
+                   reversed(cell), lookOf(cell)};
   out += kCsi;
   out += colorParameters(pen_, wanted);
   out += 'm';
@@ -626,6 +637,9 @@ void Renderer::usePen(std::string& out, const Cell& cell) {
 }
 
 std::string Renderer::colorParameters(std::optional<Pen> from, Pen to) const {
+  if (options_.colors == ColorMode::kMono) {
+    return monoParameters(from ? std::optional<MonoLook>(from->look) : std::nullopt, to.look);
+  }
   std::string out;
   auto add = [&out](const std::string& parameter) {
     if (!parameter.empty()) {
@@ -660,6 +674,7 @@ std::string Renderer::foregroundParameters(std::optional<Pen> from, Pen to) cons
     case ColorMode::k16:
       return std::to_string((color < 8 ? 30 : 90) + ansi);
     case ColorMode::k8:
+    case ColorMode::kMono:
       break;
   }
   // Eight colours: a bright one is bold in its base colour.
@@ -683,6 +698,7 @@ std::string Renderer::backgroundParameters(int color) const {
       return "48;5;" + std::to_string(kPaletteIndices[static_cast<std::size_t>(color)]);
     case ColorMode::k16:
     case ColorMode::k8:
+    case ColorMode::kMono:
       break;
   }
   return std::to_string(40 + kAnsiOrder[static_cast<std::size_t>(color)]);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "console/cursor_moves.h"
+#include "console/mono_look.h"
 #include "console/output_modes.h"
 #include "console/screen.h"
 
@@ -64,6 +65,7 @@ class Renderer {
     std::uint8_t foreground;
     std::uint8_t background;
     bool reversed;  // an ASCII terminal's full block: a space in reverse video
+    MonoLook look;  // what a terminal without colours shows instead
     friend bool operator==(const Pen&, const Pen&) = default;
   };
   // The character set in force (G0) that a glyph's bytes need on an ASCII terminal
@@ -124,6 +126,8 @@ class Renderer {
   [[nodiscard]] bool switchesGlyphSets() const;
   [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
+  // The cell's look without colours; the default look when colours are sent.
+  [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
   [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
   [[nodiscard]] std::string foregroundParameters(std::optional<Pen> from, Pen to) const;
   [[nodiscard]] std::string backgroundParameters(int color) const;

@@ -1,9 +1,13 @@
 #include "console/terminal_input.h"
 
+#include <utility>
+
 namespace console {
 
-TerminalInput::TerminalInput(KeyDecoder::Charset charset, std::chrono::milliseconds escapeDelay)
-    : decoder_(charset, KeyDecoder::EscapeMode::kTerminal), escapeDelay_(escapeDelay) {}
+TerminalInput::TerminalInput(KeyDecoder::Charset charset, std::chrono::milliseconds escapeDelay,
+                             TerminalKeys terminalKeys)
+    : decoder_(charset, KeyDecoder::EscapeMode::kTerminal, std::move(terminalKeys)),
+      escapeDelay_(escapeDelay) {}
 
 void TerminalInput::feed(std::string_view bytes, TimePoint at, std::deque<Key>& keys) {
   decoder_.feed(bytes, keys);

@@ -18,7 +18,8 @@ class TerminalInput {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  TerminalInput(KeyDecoder::Charset charset, std::chrono::milliseconds escapeDelay);
+  TerminalInput(KeyDecoder::Charset charset, std::chrono::milliseconds escapeDelay,
+                TerminalKeys terminalKeys = {});
 
   // Decodes bytes that arrived at `at`, appending every key they complete.
   void feed(std::string_view bytes, TimePoint at, std::deque<Key>& keys);

@@ -14,6 +14,24 @@ constexpr int kCubeColors = 256;
 // What glibc names the C locale's codeset.
 constexpr std::string_view kCLocaleCodeset = "ANSI_X3.4-1968";
 constexpr int kSixteenColors = 16;
+constexpr int kEightColors = 8;
+
+// The terminals whose terminfo entries say 8 colours where the emulators show 256.
+constexpr std::array<std::string_view, 6> kUnderstatingFamilies = {"xterm",  "screen", "tmux",
+                                                                   "mlterm", "putty",  "rxvt"};
+// Parts of an entry's name that say something of its colours.
+constexpr std::array<std::string_view, 3> kColorWords = {"color", "mono", "-m"};
+// GNU screen and tmux may name the terminal they run in after a dot.
+constexpr std::array<std::string_view, 2> kMultiplexers = {"screen", "tmux"};
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+template <std::size_t N>
+bool isOneOf(std::string_view text, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), text) != names.end();
+}
 
 // language_territory.codeset@modifier: the codeset part, empty when there is none
 // (C, POSIX, en_US).
@@ -83,9 +101,15 @@ std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>,
 
 TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
                               const TerminalSettings& terminal) {
-  return TerminalProfile{chooseCharset(requests.charset, locale),
-                         chooseColors(requests.colors, terminal), chooseBackColorErase(terminal),
-                         chooseLineDrawing(terminal), chooseAbilities(terminal)};
+  return TerminalProfile{
+      .charset = chooseCharset(requests.charset, locale),
+      .colors = chooseColors(requests.colors, terminal),
+      .backColorErase = chooseBackColorErase(terminal),
+      .lines = chooseLineDrawing(terminal),
+      .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
+      .modes = chooseModes(requests, terminal),
+      .abilities = chooseAbilities(terminal),
+  };
 }
 
 Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale) {
@@ -106,6 +130,9 @@ ColorMode chooseColors(std::optional<ColorMode> requested, const TerminalSetting
     return *requested;
   }
   const std::optional<TerminfoEntry>& entry = terminal.terminfo;
+  if (terminal.noColor || (entry && entry->colors <= 0)) {
+    return ColorMode::kMono;
+  }
   const bool fewerThanCube = entry && entry->colors < kCubeColors;
   if ((colorTermSaysTruecolor(terminal) && !screenOutsideTmux(terminal) && !fewerThanCube) ||
       (entry && entry->directColor)) {
@@ -114,10 +141,23 @@ ColorMode chooseColors(std::optional<ColorMode> requested, const TerminalSetting
   if (!entry) {
     return ColorMode::k16;
   }
-  if (entry->colors >= kCubeColors) {
+  if (entry->colors >= kCubeColors ||
+      (entry->colors == kEightColors && terminal.term && understatesColors(*terminal.term))) {
     return ColorMode::k256;
   }
   return entry->colors >= kSixteenColors ? ColorMode::k16 : ColorMode::k8;
+}
+
+bool understatesColors(std::string_view term) {
+  const std::size_t dot = term.find('.');
+  if (dot != std::string_view::npos && isOneOf(term.substr(0, dot), kMultiplexers)) {
+    return understatesColors(term.substr(dot + 1));
+  }
+  const std::string_view family = term.substr(0, term.find('-'));
+  const std::string_view suffix = term.substr(family.size());
+  return isOneOf(family, kUnderstatingFamilies) &&
+         std::none_of(kColorWords.begin(), kColorWords.end(),
+                      [&](std::string_view word) { return contains(suffix, word); });
 }
 
 bool chooseBackColorErase(const TerminalSettings& terminal) {
@@ -150,6 +190,19 @@ TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
   };
 }
 
+TerminalModeSwitches chooseModes(const TerminalRequests& requests,
+                                 const TerminalSettings& terminal) {
+  TerminalModeSwitches modes;
+  const std::optional<TerminfoEntry>& entry = terminal.terminfo;
+  if (entry && !entry->keypadTransmit.empty() && !entry->keypadLocal.empty()) {
+    modes.keypad = ModeSwitch{.on = entry->keypadTransmit, .off = entry->keypadLocal};
+  }
+  if (requests.mouse == MouseUse::kReports) {
+    modes.mouse = sgrMouseReports();
+  }
+  return modes;
+}
+
 bool cannotAddressCursor(const TerminalSettings& terminal) {
   return terminal.terminfo && !terminal.terminfo->cursorAddressing;
 }
@@ -159,7 +212,8 @@ std::optional<Charset> parseCharset(std::string_view text) {
 }
 
 std::optional<ColorMode> parseColorMode(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, ColorMode>, 4> kNames = {{
+  static constexpr std::array<std::pair<std::string_view, ColorMode>, 5> kNames = {{
+      {"mono", ColorMode::kMono},
       {"8", ColorMode::k8},
       {"16", ColorMode::k16},
       {"256", ColorMode::k256},

@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_decoder.h"
 #include "console/output_modes.h"
+#include "console/terminal_modes.h"
 
 namespace console {
 
@@ -39,6 +41,9 @@ struct TerminfoEntry {
   std::string enableLineSet;          // enacs
   bool autoMargins = false;           // am
   bool wrapsAfterLastColumn = false;  // xenl: the wrap waits for the next glyph
+  std::string keypadTransmit;         // smkx
+  std::string keypadLocal;            // rmkx
+  TerminalKeys keys;                  // kich1, khome, kf1, ... as the entry names them
 };
 
 struct TerminalSettings {
@@ -48,12 +53,17 @@ struct TerminalSettings {
   // nullopt when TERM is unset or names no entry this machine knows: an ANSI terminal
   // like xterm is assumed.
   std::optional<TerminfoEntry> terminfo;
+  bool noColor = false;  // NO_COLOR is set and not empty
 };
+
+// --no-mouse: the terminal's own selection stays, and no mouse reports are asked for.
+enum class MouseUse { kReports, kDeclined };
 
 // What the operator asked for on the command line; nullopt: decide from the terminal.
 struct TerminalRequests {
   std::optional<Charset> charset;
   std::optional<ColorMode> colors;
+  MouseUse mouse = MouseUse::kReports;
 };
 
 struct TerminalProfile {
@@ -61,6 +71,8 @@ struct TerminalProfile {
   ColorMode colors;
   bool backColorErase;
   LineDrawing lines;
+  TerminalKeys keys;
+  TerminalModeSwitches modes;
   TerminalAbilities abilities;
 };
 
@@ -71,13 +83,25 @@ struct TerminalProfile {
 // The option's value (utf8, cp437, ascii) when given; otherwise the codeset of the
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
 [[nodiscard]] Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale);
+// The option's value when given; otherwise none with NO_COLOR or an entry without
+// colours, then as the terminal's TERM, COLORTERM and terminfo entry allow. Entries of
+// the xterm family that say 8 colours understate every current emulator, which shows
+// 256: those get the 256-colour palette (understatesColors).
 [[nodiscard]] ColorMode chooseColors(std::optional<ColorMode> requested,
                                      const TerminalSettings& terminal);
+// TERM is xterm, screen, tmux, mlterm, putty or rxvt, alone or with a suffix that says
+// nothing of colours (xterm-new, putty-sco; not xterm-mono or putty-m1); GNU screen
+// or tmux naming the terminal they run in (screen.linux) as that terminal is.
+[[nodiscard]] bool understatesColors(std::string_view term);
 [[nodiscard]] bool chooseBackColorErase(const TerminalSettings& terminal);
 [[nodiscard]] LineDrawing chooseLineDrawing(const TerminalSettings& terminal);
 // Each ability only where the entry has the capability in the form the renderer sends;
 // without an entry, none.
 [[nodiscard]] TerminalAbilities chooseAbilities(const TerminalSettings& terminal);
+// The keypad's transmit mode where the entry has both smkx and rmkx; mouse reports
+// unless the operator declined them.
+[[nodiscard]] TerminalModeSwitches chooseModes(const TerminalRequests& requests,
+                                               const TerminalSettings& terminal);
 // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.
 [[nodiscard]] bool cannotAddressCursor(const TerminalSettings& terminal);
 

@@ -28,8 +28,10 @@ inline constexpr std::array kCommandLineOptions = {
     console::OptionRow{.longName = "colors",
                        .operand = console::OptionOperand::kRequired,
                        .operandName = "N",
-                       .choices = "8|16|256|24bit",
+                       .choices = "mono|8|16|256|24bit",
                        .description = "the colours the terminal shows (default: from terminfo)"},
+    console::OptionRow{.longName = "no-mouse",
+                       .description = "leave the mouse to the terminal's own selection"},
 };
 
 inline constexpr std::string_view kProgramSummary =

@@ -42,9 +42,10 @@ void paintClock(console::Console& console) {
 
 // Polls the keyboard, repainting the clock after every poll. Between polls it sleeps
 // until a key comes or the clock's text would change, so a waiting menu costs nothing.
+// A mouse report counts as a key here.
 Key waitForKey(console::Console& console) {
   for (;;) {
-    const std::optional<Key> key = console.readKeyNow();
+    const std::optional<Key> key = console.readInputNow();
     paintClock(console);
     if (key) {
       return *key;
@@ -66,6 +67,39 @@ Key upperCase(Key key) {
   return console::characterKey(upperCase(key.character()));
 }
 
+// The item whose label row and columns hold the cell, or 0.
+int itemAt(int row, int column) {
+  for (int item = 1; item <= kItemCount; ++item) {
+    const auto width = static_cast<int>(kMenuLabels[static_cast<std::size_t>(item)].size());
+    if (row == itemRow(item) && column >= kLabelColumn && column < kLabelColumn + width) {
+      return item;
+    }
+  }
+  return 0;
+}
+
+// The mouse as the keys it stands for: the wheel as Up and Down, a click on the
+// highlighted item as Enter. A click on another item moves the highlight there at once,
+// and so does nothing else; anywhere else it does nothing.
+std::optional<Key> keyOfMouse(console::MouseEvent event, int& selection) {
+  switch (event.action) {
+    case console::MouseAction::kWheelUp:
+      return kKeyUp;
+    case console::MouseAction::kWheelDown:
+      return kKeyDown;
+    case console::MouseAction::kLeftClick:
+      break;
+  }
+  const int item = itemAt(event.row, event.column);
+  if (item != 0 && item == selection) {
+    return kKeyEnter;
+  }
+  if (item != 0) {
+    selection = item;
+  }
+  return std::nullopt;
+}
+
 void workOnOptions(console::Console& console, ConfigRecord& record, Opening opening) {
   if (opening == Opening::kExistingFile) {
     workOnMenuOptions(console, record);
@@ -79,10 +113,17 @@ void workOnOptions(console::Console& console, ConfigRecord& record, Opening open
 MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files,
                       Opening opening) {
   int selection = 0;
+  console.setMouseReporting(console::MouseReporting::kOn);
   for (;;) {
     paintLabel(console, selection, console::kLightGrey);
-    const Key key = upperCase(waitForKey(console));
+    const Key input = waitForKey(console);
     paintLabel(console, selection, console::kBlue);
+    const std::optional<Key> mapped = input.isMouse() ? keyOfMouse(input.mouse(), selection)
+                                                      : std::optional<Key>(upperCase(input));
+    if (!mapped) {
+      continue;
+    }
+    const Key key = *mapped;
     if (key == kKeyEsc) {
       console.clearScreen();
       return MenuExit::kEscaped;

@@ -28,10 +28,13 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
-// --charset and --colors; the reader has already refused any other value.
+// --charset, --colors and --no-mouse; the reader has already refused any other value.
 console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
-  return console::TerminalRequests{console::parseCharset(options.value("charset").value_or("")),
-                                   console::parseColorMode(options.value("colors").value_or(""))};
+  return console::TerminalRequests{
+      .charset = console::parseCharset(options.value("charset").value_or("")),
+      .colors = console::parseColorMode(options.value("colors").value_or("")),
+      .mouse = options.has("no-mouse") ? console::MouseUse::kDeclined : console::MouseUse::kReports,
+  };
 }
 
 int runOnTerminal(const console::TerminalRequests& requests,

@@ -176,4 +176,47 @@ TEST(MainMenu, TheHighlightReturnsToTheItemAfterItsHandler) {
   EXPECT_EQ(highlightedItem(s.screen()), 2);
 }
 
+// A click at a screen cell, and the wheel.
+console::Key click(int row, int column) {
+  return console::mouseKey(console::MouseEvent{.row = row, .column = column});
+}
+const console::Key kWheelUp =
+    console::mouseKey(console::MouseEvent{.action = console::MouseAction::kWheelUp});
+const console::Key kWheelDown =
+    console::mouseKey(console::MouseEvent{.action = console::MouseAction::kWheelDown});
+
+// The item highlighted after these mouse reports in the menu.
+int highlightAfter(const std::vector<console::Key>& reports) {
+  EditorScenario s;
+  s.confirmStart();
+  for (const console::Key& report : reports) {
+    s.press(report);
+  }
+  s.run();
+  EXPECT_EQ(s.device().mouseReporting(), console::MouseReporting::kOn);
+  return highlightedItem(s.screen());
+}
+
+TEST(MainMenuMouse, AClickOnALabelMovesTheHighlightThereAndTheWheelActsAsUpAndDown) {
+  EXPECT_EQ(highlightAfter({click(19, 4)}), 15) << "item 15's label, first column";
+  EXPECT_EQ(highlightAfter({click(5, 34)}), 2) << "item 2's label, last column";
+  EXPECT_EQ(highlightAfter({click(5, 20), click(18, 10), click(5, 35), click(5, 3), click(1, 5)}),
+            2)
+      << "a blank row, the column after the label, the box and the title bar do nothing";
+  EXPECT_EQ(highlightAfter({kWheelDown, kWheelDown, kWheelDown, kWheelUp}), 2);
+  EXPECT_EQ(highlightAfter({kWheelUp}), 16) << "from nothing to the last, as Up";
+}
+
+TEST(MainMenuMouse, AClickOnTheHighlightedItemActsAsEnterAndReportsInTheFieldTypeNothing) {
+  EditorScenario s;
+  s.confirmStart().press(click(4, 4)).press(click(4, 30));
+  s.type("J").press(click(4, 40)).press(kWheelDown).press(click(4, 4)).type("o");
+  s.press(kEnter).press(kUp).press(kEnter);  // Up from item 1 is item 16, the save
+  s.run();
+  ASSERT_TRUE(s.ended());
+  EXPECT_EQ(s.device().bellCount(), 0);
+  const std::string saved = s.savedFile().value_or("");
+  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Jo");
+}
+
 }  // namespace

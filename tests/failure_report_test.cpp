@@ -40,6 +40,7 @@ TEST_P(ConsoleFailureReport, PrintsAtTheCursorAndEndsWithStatus1) {
   device.setInteractive(interactive);
   device.arrive({testing_support::keyOf('x')});
   console::Console con{device};
+  con.setMouseReporting(console::MouseReporting::kOn);
   con.locate(5, 10);
   con.printText("Saving", console::LineEnd::kNo);
   const FileFailure failure{console::FileError::kPathNotFound, console::CallSite::current()};
@@ -58,6 +59,8 @@ TEST_P(ConsoleFailureReport, PrintsAtTheCursorAndEndsWithStatus1) {
   EXPECT_EQ(rowText(con, 8), interactive ? "Press any key to return to system" : "");
   EXPECT_EQ(con.screen().cursor(), (console::Position{interactive ? 9 : 7, 1}));
   EXPECT_EQ(device.scriptDone(), interactive) << "the key is awaited only at a terminal";
+  EXPECT_EQ(device.mouseReporting(), console::MouseReporting::kOff)
+      << "the terminal's own selection works on the report";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ConsoleFailureReport, ::testing::Bool(),

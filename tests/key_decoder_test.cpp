@@ -7,9 +7,12 @@
 #include <cctype>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/terminfo_keys.h"
 #include "tests/support/key_printer.h"
 
 namespace {
@@ -25,6 +28,23 @@ Key ch(unsigned char code) {
 Key ext(unsigned char scanCode) {
   return console::extendedKey(scanCode);
 }
+Key mouse(console::MouseAction action, int row, int column) {
+  return console::mouseKey(console::MouseEvent{.action = action, .row = row, .column = column});
+}
+constexpr console::MouseAction kClick = console::MouseAction::kLeftClick;
+
+// The keys of a terminfo entry, as the host reads them: capability and bytes.
+console::TerminalKeys entryKeys(std::vector<std::pair<std::string_view, std::string_view>> caps) {
+  console::TerminalKeys keys;
+  for (const auto& [capability, bytes] : caps) {
+    for (const console::TerminfoKeyName& name : console::kTerminfoKeyNames) {
+      if (name.capability == capability) {
+        console::addTerminfoKey(keys, name.key, bytes);
+      }
+    }
+  }
+  return keys;
+}
 
 struct DecodeCase {
   const char* name;
@@ -33,6 +53,7 @@ struct DecodeCase {
   int rejected = 0;
   EscapeMode mode = EscapeMode::kTerminal;
   Charset charset = Charset::kUtf8;
+  console::TerminalKeys terminalKeys = {};
 };
 
 struct Outcome {
@@ -42,7 +63,7 @@ struct Outcome {
 };
 
 Outcome decodeInReads(const DecodeCase& c, std::size_t readSize) {
-  KeyDecoder decoder(c.charset, c.mode);
+  KeyDecoder decoder(c.charset, c.mode, c.terminalKeys);
   std::deque<Key> keys;
   for (std::size_t at = 0; at < c.bytes.size(); at += readSize) {
     decoder.feed(std::string_view(c.bytes).substr(at, readSize), keys);
@@ -224,6 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
                    4,
                    EscapeMode::kTerminal,
                    Charset::kAscii},
+        DecodeCase{"Latin-1 bytes from a Latin-1 terminal: ö is 148, £ 156",
+                   "\xf6\xa3\xa9",
+                   {ch(148), ch(156)},
+                   1,
+                   EscapeMode::kTerminal,
+                   Charset::kLatin1},
         DecodeCase{"code page 437 with Alt",
                    "\x1b\x82\x1bq",
                    {ch(130), ext(16)},
@@ -236,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     Garbage, Decodes,
     ::testing::Values(
         DecodeCase{"unknown numbers and finals",
-                   "a\x1b[99~\x1b[9~\x1b[5y\x1bOx"
+                   "a\x1b[99~\x1b[9~\x1b[5y\x1bOc"
                    "b",
                    {ch('a'), ch('b')}},
         DecodeCase{"private and intermediate forms", "\x1b[?1;2c\x1b[1 q\x1b[>0;1u\x1b[1:2A", {}},
@@ -344,5 +371,87 @@ TEST(KeyDecoderRejects, CountIsTakenOnce) {
   EXPECT_EQ(decoder.takeRejectedCount(), 2);
   EXPECT_EQ(decoder.takeRejectedCount(), 0);
 }
+
+}  // namespace
+
+namespace {
+
+const console::TerminalKeys kPuttySco = entryKeys({{"kich1", "\x1b[L"},
+                                                   {"kdch1", "\x7f"},
+                                                   {"khome", "\x1b[H"},
+                                                   {"knp", "\x1b[G"},
+                                                   {"kpp", "\x1b[I"},
+                                                   {"kf1", "\x1b[M"},
+                                                   {"kf12", "\x1b[X"}});
+const console::TerminalKeys kRxvt = entryKeys({{"khome", "\x1b[7~"}, {"kend", "\x1b[8~"}});
+const console::TerminalKeys kOddEntry =
+    entryKeys({{"kich1", "i"}, {"kdch1", ""}, {"kf2", "\x1b[1~"}});
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminfoKeys, Decodes,
+    ::testing::Values(
+        DecodeCase{"PuTTY's SCO keyboard: Insert, Delete as DEL, Home, pages, F1, F12",
+                   "\x1b[L\x7f\x1b[H\x1b[G\x1b[I\x1b[M\x1b[X",
+                   {ext(82), ext(83), ext(71), ext(81), ext(73), ext(59), ext(134)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   kPuttySco},
+        DecodeCase{"the built-in table beside them: xterm's Insert and arrows",
+                   "\x1b[2~\x1bOA\x1b[B",
+                   {ext(82), ext(72), ext(80)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   kPuttySco},
+        DecodeCase{"rxvt's Home and End",
+                   "\x1b[7~\x1b[8~",
+                   {ext(71), ext(79)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   kRxvt},
+        DecodeCase{"printable or empty strings are no keys; the entry wins over the table",
+                   "i\x1b[1~",
+                   {ch('i'), ext(60)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   kOddEntry}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(ApplicationKeypad, Decodes,
+                         ::testing::Values(DecodeCase{
+                             "digits, Enter and the operators",
+                             "\x1bOp\x1bOy\x1bOM\x1bOk\x1bOm\x1bOj\x1bOo\x1bOn",
+                             {ch('0'), ch('9'), ch(13), ch('+'), ch('-'), ch('*'), ch('/'),
+                              ch('.')}}),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Mouse, Decodes,
+    ::testing::Values(DecodeCase{"SGR left press at column 5, row 4; its release is nothing",
+                                 "\x1b[<0;5;4M\x1b[<0;5;4m",
+                                 {mouse(kClick, 4, 5)}},
+                      DecodeCase{"with Shift, Meta or Ctrl still a click",
+                                 "\x1b[<4;1;2M\x1b[<16;80;25M",
+                                 {mouse(kClick, 2, 1), mouse(kClick, 25, 80)}},
+                      DecodeCase{"the wheel",
+                                 "\x1b[<64;10;10M\x1b[<65;10;11M",
+                                 {mouse(console::MouseAction::kWheelUp, 10, 10),
+                                  mouse(console::MouseAction::kWheelDown, 11, 10)}},
+                      DecodeCase{"other buttons, motion and bad reports are consumed",
+                                 "\x1b[<2;5;4M\x1b[<32;5;4M\x1b[<1;5M\x1b[<0;5;4;1M",
+                                 {}},
+                      DecodeCase{"the older form GNU screen passes on: CSI M and three bytes",
+                                 "\x1b[M !$\x1b[M#!$\x1b[M`++a",
+                                 {mouse(kClick, 4, 1),
+                                  mouse(console::MouseAction::kWheelUp, 11, 11), ch('a')}},
+                      DecodeCase{"a report in a script of keys is a report too",
+                                 "\x1b[<0;5;4M",
+                                 {mouse(kClick, 4, 5)},
+                                 0,
+                                 EscapeMode::kStream}),
+    caseName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -77,6 +78,12 @@ bool showsMainScreenInAscii(const TerminalSession& session) {
   return testing_support::everyWindowCellButTheClock([&](int row, int column) {
     return showsInAscii(session.cell(row, column), layout.cell(row, column));
   });
+}
+
+// The bytes without CSI sequences and choices of a character set: the text written.
+std::string textOf(const std::string& bytes) {
+  static const std::regex kSequence("\x1b(\\[[0-9;?]*[A-Za-z]|[()][0B])");
+  return std::regex_replace(bytes, kSequence, "");
 }
 
 bool allSevenBit(std::string_view bytes) {
@@ -199,26 +206,39 @@ TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
   expectTerminalRestored(session);
 }
 
-TEST_F(PaysetupTerminals, LatinOneLocaleTakesTypedAccentsAsCodePage437) {
-  TerminalSession session(paysetup({{"LANG", "en_US.ISO-8859-1"}}));
-  answerOk(session);
-  ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
-      << session.screenText();
-  session.type(std::string(kDown) + std::string(kEnter));
-  ASSERT_TRUE(session.waitUntil([&] {
-    return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
-  })) << session.screenText();
-  session.type("Jos\xE9\r");
-  std::string toExit;
-  for (int item = 1; item < kItemCount; ++item) {
-    toExit += kDown;
+TEST_F(PaysetupTerminals, LatinOneLocaleOrOptionEchoesTypedAccentsAsLatinOne) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"LANG", "en_US.ISO-8859-1"}}, {}}, {{}, {"--charset=latin1"}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    answerOk(session);
+    ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
+        << session.screenText();
+    session.type(std::string(kDown) + std::string(kEnter));
+    ASSERT_TRUE(session.waitUntil([&] {
+      return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
+    })) << session.screenText();
+    const std::string typed = "J\xF6rg \xE9";
+    session.type(typed);
+    EXPECT_TRUE(session.waitUntil([&] {
+      return textOf(session.received()).find(typed) != std::string::npos;
+    })) << "echoed as the Latin-1 bytes it came as";
+    session.type("\r");
+    std::string toExit;
+    for (int item = 1; item < kItemCount; ++item) {
+      toExit += kDown;
+    }
+    session.type(toExit + std::string(kEnter));
+    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_EQ(session.bellCount(), 0);
+    std::string rest = textOf(session.received());
+    for (std::size_t at = rest.find(typed); at != std::string::npos; at = rest.find(typed)) {
+      rest.erase(at, typed.size());
+    }
+    EXPECT_TRUE(allSevenBit(rest)) << "nothing but the value beyond ASCII";
+    const std::string saved = savedConfig().value_or("");
+    EXPECT_EQ(saved.substr(0, saved.find('\r')), "J\x94rg \x82");
   }
-  session.type(toExit + std::string(kEnter));
-  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
-  EXPECT_EQ(session.bellCount(), 0);
-  EXPECT_TRUE(allSevenBit(session.received()));
-  const std::string saved = savedConfig().value_or("");
-  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Jos\x82");
 }
 
 struct ColourCase {
@@ -250,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColourCase{"GNU_screen_with_an_inherited_COLORTERM",
                    {{"TERM", "screen"}, {"COLORTERM", "truecolor"}},
-                   {"ansi"}},
+                   {"256"}},
+        ColourCase{"plain_xterm_as_PuTTY_sets_it", {{"TERM", "xterm"}}, {"256"}},
         ColourCase{"xterm_256_colours_as_the_VGA_indices", {{"TERM", "xterm-256color"}}, {"256"}},
         ColourCase{"Linux_console_with_eight_colours", {{"TERM", "linux"}}, {"ansi"}},
         ColourCase{
@@ -263,6 +284,46 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--colors=8"}}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
 
+// Only the highlighted item's label in reverse video.
+bool highlightReversed(const TerminalSession& session, int highlighted) {
+  for (int item = 1; item <= kItemCount; ++item) {
+    if (session.reverseVideo(itemRow(item), kLabelColumn) != (item == highlighted)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(PaysetupTerminals, TerminalWithoutColoursNoColorOrOptionGetNoColourAndAReversedHighlight) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"TERM", "vt220"}}, {}},
+                        {{{"NO_COLOR", "1"}, {"COLORTERM", "truecolor"}}, {}},
+                        {{}, {"--colors=mono"}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    answerOk(session);
+    ASSERT_TRUE(session.waitUntil([&] { return highlightReversed(session, 0); }))
+        << session.screenText();
+    session.type(kDown);
+    EXPECT_TRUE(session.waitUntil([&] { return highlightReversed(session, 1); }));
+    session.type(kDown);
+    EXPECT_TRUE(session.waitUntil([&] { return highlightReversed(session, 2); }));
+    session.type(kEsc);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(colourForms(session.received()), std::set<std::string>{}) << "no colour at all";
+    expectTerminalRestored(session);
+  }
+}
+
+TEST_F(PaysetupTerminals, ColoursOptionWinsOverNoColor) {
+  TerminalSession session(paysetup({{"NO_COLOR", "1"}}, {"--colors=16"}));
+  answerOk(session);
+  EXPECT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(colourForms(session.received()), (std::set<std::string>{"ansi", "bright"}));
+}
+
 TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
   TerminalSession session(paysetup({{"TERM", "dumb"}}));
   EXPECT_EQ(session.waitForExit(), 1);
@@ -274,6 +335,200 @@ TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
       testing_support::termiosDifferences(session.initialSettings(), session.terminalSettings()),
       "");
   EXPECT_EQ(savedConfig(), std::nullopt);
+}
+
+// xterm's terminfo: keypad transmit on and off; the mouse's SGR reports on and off.
+constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// Whether the last switch of a mode in bytes turned it on.
+bool lastSwitchIsOn(const std::string& bytes, std::string_view on, std::string_view off) {
+  const std::size_t lastOn = bytes.rfind(on);
+  const std::size_t lastOff = bytes.rfind(off);
+  return lastOn != std::string::npos && (lastOff == std::string::npos || lastOff < lastOn);
+}
+
+bool modesOn(const TerminalSession& session) {
+  const std::string bytes = session.received();
+  return lastSwitchIsOn(bytes, kKeypadOn, kKeypadOff) && lastSwitchIsOn(bytes, kMouseOn, kMouseOff);
+}
+
+// Both switched on, and off again after the last time they were on.
+void expectModesEnded(const TerminalSession& session) {
+  const std::string bytes = session.received();
+  EXPECT_NE(bytes.find(kKeypadOn), std::string::npos);
+  EXPECT_NE(bytes.find(kMouseOn), std::string::npos);
+  EXPECT_GT(bytes.rfind(kKeypadOff), bytes.rfind(kKeypadOn));
+  EXPECT_GT(bytes.rfind(kMouseOff), bytes.rfind(kMouseOn));
+}
+
+struct Ending {
+  const char* name;
+  std::string_view keys;
+  int signal;
+  int status;
+};
+
+TEST_F(PaysetupTerminals, KeypadTransmitAndMouseReportsBracketTheSessionOnEveryEnding) {
+  const std::array<Ending, 4> endings = {{
+      {"Esc", kEsc, 0, 0},
+      {"a save", "\x1b[A\r", 0, 0},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+  }};
+  for (const Ending& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    TerminalSession session(paysetup({}));
+    answerOk(session);
+    ASSERT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+    EXPECT_LT(session.received().find(kKeypadOn), session.received().find("\x1b[2J"))
+        << "keypad transmit before the first frame";
+    if (ending.signal != 0) {
+      session.sendSignal(ending.signal);
+    } else {
+      session.type(ending.keys);
+    }
+    EXPECT_EQ(session.waitForExit(), ending.status);
+    expectModesEnded(session);
+    expectTerminalRestored(session);
+  }
+}
+
+TEST_F(PaysetupTerminals, AStopSwitchesTheModesOffAndAContinueOnAgain) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+  session.sendSignal(SIGTSTP);
+  ASSERT_TRUE(session.waitUntil([&] { return session.stopped(); }));
+  expectModesEnded(session);
+  session.sendSignal(SIGCONT);
+  EXPECT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  expectModesEnded(session);
+}
+
+TEST_F(PaysetupTerminals, ClicksAndTheWheelWorkTheMenuAndNoMouseLeavesTheMouseAlone) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return modesOn(session); }));
+  session.type("\x1b[<0;10;5M\x1b[<0;10;5m");  // item 2's label
+  EXPECT_TRUE(session.waitUntil([&] { return labelsReadable(session, 2); }));
+  session.type("\x1b[<65;10;5M");
+  EXPECT_TRUE(session.waitUntil([&] { return labelsReadable(session, 3); }));
+  session.type("\x1b[<0;10;6M");  // item 3 again: Enter
+  EXPECT_TRUE(
+      session.waitUntil([&] { return session.cell(itemRow(3), kMarkerColumn).glyph == U'>'; }));
+  session.type(std::string(kEnter) + std::string(kEsc));
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.bellCount(), 0);
+
+  TerminalSession declined(paysetup({}, {"--no-mouse"}));
+  answerOk(declined);
+  ASSERT_TRUE(declined.waitUntil([&] { return labelsReadable(declined, 0); }));
+  declined.type(kEsc);
+  EXPECT_EQ(declined.waitForExit(), 0);
+  EXPECT_EQ(declined.received().find("\x1b[?1000"), std::string::npos);
+  EXPECT_NE(declined.received().find(kKeypadOn), std::string::npos);
+}
+
+TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
+  // The option dialogue's first answer: "ab", Home (ESC [ H), Insert (ESC [ L) and
+  // "x", End (ESC [ F), Left (ESC [ D) and Delete, which this keyboard sends as DEL.
+  TerminalSession session(paysetup({{"TERM", "putty-sco"}}));
+  answerOk(session);
+  session.type("\x1b[A\x1b[A\r");  // item 15
+  ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
+      << session.screenText();
+  session.type("ab\x1b[H\x1b[Lx\x1b[F\x1b[D\x7f\r");
+  session.type("\r\r\r\r\r");  // the other answers, and Yes
+  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
+      << session.screenText();
+  session.type("\x1b[B\r");  // item 16 saves
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(session.bellCount(), 0);
+  const std::vector<std::string> lines = [&] {
+    std::vector<std::string> split;
+    const std::string saved = savedConfig().value_or("");
+    for (std::size_t at = 0; at < saved.size();) {
+      const std::size_t end = std::min(saved.find("\r\n", at), saved.size());
+      split.push_back(saved.substr(at, end - at));
+      at = end + 2;
+    }
+    return split;
+  }();
+  ASSERT_GT(lines.size(), 16U);
+  EXPECT_EQ(lines[16], "xa") << "the option's key";
+}
+
+constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n";
+constexpr std::string_view kEraseProbe = "\r\x1b[K";
+
+TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  const std::string bytes = session.received();
+  EXPECT_EQ(bytes.find(kProbe), 0U) << "asked before anything else";
+  EXPECT_LT(bytes.find(kEraseProbe), bytes.find("\x1b[2J")) << "erased before the first frame";
+  EXPECT_NE(bytes.find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 box lines";
+  EXPECT_EQ(session.bellCount(), 0) << "the answer was no key";
+}
+
+TEST_F(PaysetupTerminals, AOneBytePerCellTerminalBehindAUtf8LocaleGetsCodePage437BothWays) {
+  TerminalSession::Options options = paysetup({});
+  options.encoding = testing_support::TerminalEncoding::kOneBytePerCell;
+  TerminalSession session(options);
+  ASSERT_TRUE(
+      session.waitUntil([&] { return session.received().find("Type 'OK'") != std::string::npos; }));
+  session.type("OK\r");
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.received().find("\xDA\xC4") != std::string::npos;
+  })) << "the label box's top in code page 437 bytes (its run may go out as a REP)";
+  session.type(std::string(kDown) + std::string(kEnter));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
+  })) << session.screenText();
+  session.type("Jos\x82\r");  // é as code page 437
+  std::string toExit;
+  for (int item = 1; item < kItemCount; ++item) {
+    toExit += kDown;
+  }
+  session.type(toExit + std::string(kEnter));
+  ASSERT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(session.received().find("\xE2\x94"), std::string::npos) << "no UTF-8 box lines";
+  EXPECT_EQ(session.bellCount(), 0);
+  const std::string saved = savedConfig().value_or("");
+  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Jos\x82");
+}
+
+TEST_F(PaysetupTerminals, ATerminalThatNeverAnswersKeepsTheLocaleAndWhatWasTypedMeanwhile) {
+  TerminalSession::Options options = paysetup({});
+  options.answersQueries = false;
+  TerminalSession session(options);
+  ASSERT_TRUE(session.waitUntil([&] { return session.received().find(kProbe) == 0; }));
+  session.type("OK\r");  // while the program still waits for the answer
+  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 0); }))
+      << session.screenText();
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_NE(session.received().find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 stands";
+}
+
+TEST_F(PaysetupTerminals, NoProbeWithACharsetOptionAtTheLinuxConsoleOrOutsideUtf8) {
+  using Run = std::pair<Environment, std::vector<std::string>>;
+  for (const auto& [environment, arguments] : std::vector<Run>{
+           {{}, {"--charset=utf8"}}, {{{"TERM", "linux"}}, {}}, {{{"LANG", "C"}}, {}}}) {
+    TerminalSession session(paysetup(environment, arguments));
+    answerOk(session);
+    session.type(kEsc);
+    EXPECT_EQ(session.waitForExit(), 0);
+    EXPECT_EQ(session.received().find("\x1b[6n"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -419,6 +419,26 @@ TEST(RendererTest, AsciiShowsBoxLinesArrowsAndBlocksAsTheirNearestStandIns) {
   }
 }
 
+TEST(RendererTest, LatinOneSendsTheGlyphsLatinOneHasAsItsBytesAndTheRestAsAscii) {
+  // é ö ü ñ ß £ ¥ ± ° · ¬ ½ « µ ÷ and ¶ § among the control codes' glyphs; then a box
+  // line, the shade, an arrow and the house, which Latin-1 lacks.
+  const std::string_view codes =
+      "\x82\x94\x81\xA4\xE1\x9C\x9D\xF1\xF8\xFA\xAA\xAB\xAE\xE6\xF6\x14\x15"
+      "\xC4\xB0\x18\x7F";
+  const std::string_view latin1 =
+      "\xE9\xF6\xFC\xF1\xDF\xA3\xA5\xB1\xB0\xB7\xAC\xBD\xAB\xB5\xF7\xB6\xA7";
+  Screen screen;
+  screen.putGlyph('[');
+  for (const char code : codes) {
+    screen.putGlyph(static_cast<unsigned char>(code));
+  }
+  screen.putGlyph(']');
+  Renderer renderer(RenderOptions{.charset = Charset::kLatin1, .lines = LineDrawing::kAsciiLines});
+  const std::string bytes = renderer.frame(screen, false);
+  EXPECT_NE(bytes.find("[" + std::string(latin1) + "-.^^]"), std::string::npos)
+      << ::testing::PrintToString(bytes);
+}
+
 TEST(RendererTest, CodePage437BytesNeverIncludeControlCodes) {
   Screen screen;
   for (int code = 0; code < 256; ++code) {
@@ -542,12 +562,14 @@ const std::array<Ability, 6> kAbilities = {{
 // cursor of one without it; only with it does its sequence go out, and where it can
 // save bytes it does.
 TEST(RendererAbilitiesTest, EachAbilityDrawsTheSameCellsAndIsUsedOnlyWhenPresent) {
-  const std::array<Mode, 4> bases = {{
+  const std::array<Mode, 5> bases = {{
       {"16 colours", RenderOptions{}},
       {"ASCII with DEC lines, 8 colours, no back-colour erase",
        RenderOptions{.colors = ColorMode::k8, .charset = Charset::kAscii, .backColorErase = false}},
       {"code page 437, 256 colours",
        RenderOptions{.colors = ColorMode::k256, .charset = Charset::kCp437}},
+      {"Latin-1, no colours",
+       RenderOptions{.colors = ColorMode::kMono, .charset = Charset::kLatin1}},
       {"24-bit, LF starting a row",
        RenderOptions{.colors = ColorMode::k24Bit, .lineFeed = console::LineFeed::kStartsLine}},
   }};
@@ -557,9 +579,10 @@ TEST(RendererAbilitiesTest, EachAbilityDrawsTheSameCellsAndIsUsedOnlyWhenPresent
       SCOPED_TRACE(std::string(base.name) + ", " + ability.name);
       RenderOptions with = base.options;
       with.abilities = ability.abilities;
-      const auto decoding = base.options.charset == Charset::kCp437
-                                ? testing_support::Decoding::kBytes
-                                : testing_support::Decoding::kUtf8;
+      const bool oneBytePerCell =
+          base.options.charset == Charset::kCp437 || base.options.charset == Charset::kLatin1;
+      const auto decoding = oneBytePerCell ? testing_support::TerminalEncoding::kOneBytePerCell
+                                           : testing_support::TerminalEncoding::kUtf8;
       Renderer plain(base.options);
       Renderer optimised(with);
       EmulatedTerminal plainTerminal(kRows, kColumns, decoding);
@@ -587,7 +610,8 @@ TEST(RendererAbilitiesTest, EachAbilityDrawsTheSameCellsAndIsUsedOnlyWhenPresent
       }
       const bool applies =
           (!ability.abilities.eraseCharacters || base.options.backColorErase) &&
-          (!ability.abilities.shiftedLineSet || base.options.charset == Charset::kAscii);
+          (!ability.abilities.shiftedLineSet || base.options.charset == Charset::kAscii ||
+           base.options.charset == Charset::kLatin1);
       if (*ability.sequence != 0) {
         EXPECT_EQ(sent, applies) << "its sequence goes out where it applies";
       }
@@ -748,6 +772,62 @@ TEST(RendererCostTest, RunningClockCostsAtMost20BytesPerSecond) {
     EXPECT_LE(bytes.size(), 20U) << "at second " << second;
   }
   EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every SGR parameter of bytes that sets a colour: 30-49 and 90-107.
+bool setsAnyColour(const std::string& bytes) {
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  static const std::regex kColour("(^|;)([34][0-9]|9[0-7]|10[0-7]);");
+  for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), kSgr);
+       it != std::sregex_iterator(); ++it) {
+    if (std::regex_search((*it)[1].str() + ";", kColour)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(RendererMonoTest, MainScreenWithoutColoursShowsTheHighlightReversedAndLabelsUnderlined) {
+  const Screen screen = editorScreen([](auto& s) {
+    s.confirmStart();
+    s.press(console::extendedKey(console::scan::kDown));
+  });
+  Renderer renderer(RenderOptions{.colors = ColorMode::kMono});
+  const std::string bytes = renderer.frame(screen, false);
+  EXPECT_FALSE(setsAnyColour(bytes));
+  EmulatedTerminal terminal;
+  terminal.feed(bytes);
+  const int firstLabelRow = editor::itemRow(1);
+  const int secondLabelRow = editor::itemRow(2);
+  const VTermScreenCell highlighted = terminal.cell(firstLabelRow, editor::kLabelColumn);
+  EXPECT_NE(highlighted.attrs.reverse, 0) << "the highlight in reverse video";
+  const VTermScreenCell label = terminal.cell(secondLabelRow, editor::kLabelColumn);
+  EXPECT_EQ(label.attrs.reverse, 0);
+  EXPECT_NE(label.attrs.underline, 0) << "text on blue underlined";
+  EXPECT_NE(label.attrs.bold, 0) << "yellow is bright";
+  const VTermScreenCell boxLine = terminal.cell(secondLabelRow, editor::kLabelColumn - 1);
+  EXPECT_EQ(boxLine.attrs.underline, 0) << "the box stays a box";
+  const VTermScreenCell shade = terminal.cell(secondLabelRow, kColumns);
+  EXPECT_EQ(shade.attrs.underline | shade.attrs.reverse | shade.attrs.bold, 0);
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      const VTermScreenCell cell = terminal.cell(row, column);
+      ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+          << row << "," << column;
+    }
+  }
+  const Screen moved = editorScreen([](auto& s) {
+    s.confirmStart();
+    s.press(console::extendedKey(console::scan::kDown), 2);
+  });
+  terminal.feed(renderer.frame(moved, false));
+  EXPECT_EQ(terminal.cell(firstLabelRow, editor::kLabelColumn).attrs.reverse, 0);
+  EXPECT_NE(terminal.cell(secondLabelRow, editor::kLabelColumn).attrs.reverse, 0)
+      << "the highlight moves with only the looks that changed";
 }
 
 }  // namespace

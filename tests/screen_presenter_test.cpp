@@ -207,4 +207,59 @@ TEST(ScreenPresenter, BellsAndTheLastBytes) {
   EXPECT_EQ(sink.lastBytes(), Renderer{RenderOptions{}}.leave());
 }
 
+constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+console::TerminalModeSwitches keypadAndMouse() {
+  return {.keypad = {.on = std::string(kKeypadOn), .off = std::string(kKeypadOff)},
+          .mouse = console::sgrMouseReports()};
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+TEST(ByteFrameWriterModes, KeypadAndMouseHoldWhileTheProgramDrawsAndEndOnLeavingAndStopping) {
+  RecordingScreen sink(kFull);
+  ByteFrameWriter writer{RenderOptions{}, sink, keypadAndMouse()};
+  ScreenPresenter presenter{writer};
+  presenter.present(screenWith("a"), Cursor::kHidden);
+  EXPECT_TRUE(startsWith(sink.takeSent(), kKeypadOn)) << "before the first frame";
+  writer.setMouseReporting(console::MouseReporting::kOn);
+  presenter.present(screenWith("b"), Cursor::kHidden);
+  EXPECT_TRUE(startsWith(sink.takeSent(), kMouseOn));
+  presenter.present(screenWith("c"), Cursor::kHidden);
+  EXPECT_EQ(sink.takeSent().find("\x1b[?1"), std::string::npos) << "each switch once";
+
+  presenter.suspend();
+  EXPECT_TRUE(startsWith(sink.lastBytes(), std::string(kMouseOff) + std::string(kKeypadOff)));
+  presenter.repaint();
+  EXPECT_TRUE(startsWith(sink.takeSent(), std::string(kKeypadOn) + std::string(kMouseOn)))
+      << "again after the stop";
+
+  writer.setMouseReporting(console::MouseReporting::kOff);
+  presenter.present(screenWith("e"), Cursor::kHidden);
+  EXPECT_TRUE(startsWith(sink.takeSent(), kMouseOff)) << "before the failure report";
+  writer.setMouseReporting(console::MouseReporting::kOn);
+  presenter.present(screenWith("e"), Cursor::kHidden);
+  EXPECT_EQ(sink.takeSent(), kMouseOn) << "a mode goes out even when no cell changed";
+  presenter.leave();
+  EXPECT_NE(sink.lastBytes().rfind(std::string(kKeypadOff) + "\x1b[0m"), std::string::npos);
+  EXPECT_EQ(std::count(sink.lastBytes().begin(), sink.lastBytes().end(), '>'), 2)
+      << "keypad off at the stop and at the end, nothing more";
+}
+
+TEST(ByteFrameWriterModes, AnEmptySwitchIsAModeTheTerminalNeverGets) {
+  RecordingScreen sink(kFull);
+  ByteFrameWriter writer{RenderOptions{}, sink};
+  ScreenPresenter presenter{writer};
+  writer.setMouseReporting(console::MouseReporting::kOn);
+  presenter.present(screenWith("a"), Cursor::kHidden);
+  EXPECT_EQ(sink.takeSent().find("\x1b[?1"), std::string::npos);
+  presenter.leave();
+  EXPECT_EQ(sink.lastBytes().find("\x1b[?1"), std::string::npos);
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "console/charset_probe.h"
+
 namespace {
 
 using console::Charset;
@@ -28,7 +30,7 @@ struct CharsetCase {
 };
 
 TEST(TerminalProfile, CharsetFromTheOptionOrTheLocale) {
-  const std::array<CharsetCase, 17> cases = {{
+  const std::array<CharsetCase, 20> cases = {{
       {"option wins over the locale",
        Charset::kAscii,
        {kUnset, kUnset, "C.UTF-8", "UTF-8"},
@@ -52,7 +54,16 @@ TEST(TerminalProfile, CharsetFromTheOptionOrTheLocale) {
       {"437 alone", kUnset, {kUnset, kUnset, "en_US.437", kUnset}, Charset::kCp437},
       {"POSIX", kUnset, {kUnset, kUnset, "POSIX", kUnset}, Charset::kAscii},
       {"a name without codeset", kUnset, {kUnset, kUnset, "en_US", kUnset}, Charset::kAscii},
-      {"Latin-1", kUnset, {kUnset, kUnset, "en_US.ISO-8859-1", kUnset}, Charset::kAscii},
+      {"Latin-1", kUnset, {kUnset, kUnset, "en_US.ISO-8859-1", kUnset}, Charset::kLatin1},
+      {"Latin-1 as glibc names it",
+       kUnset,
+       {kUnset, "de_DE", kUnset, "ISO-8859-1"},
+       Charset::kLatin1},
+      {"Latin-9 is not Latin-1",
+       kUnset,
+       {kUnset, kUnset, "fr_FR.ISO-8859-15", kUnset},
+       Charset::kAscii},
+      {"option latin1", Charset::kLatin1, {kUnset, kUnset, "C.UTF-8", "UTF-8"}, Charset::kLatin1},
       {"the loaded locale's codeset wins over the name",
        kUnset,
        {kUnset, kUnset, "en_US", "UTF-8"},
@@ -92,7 +103,7 @@ struct ColorCase {
 };
 
 TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
-  const std::array<ColorCase, 16> cases = {{
+  const std::array<ColorCase, 19> cases = {{
       {"option wins",
        ColorMode::k8,
        {"xterm-256color", "truecolor", false, entry(256)},
@@ -117,10 +128,10 @@ TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
        kUnset,
        {"screen-256color", "truecolor", false, entry(256)},
        ColorMode::k256},
-      {"plain screen has 8 colours",
+      {"plain screen's 8 colours understate it",
        kUnset,
        {"screen", "truecolor", false, entry(8)},
-       ColorMode::k8},
+       ColorMode::k256},
       {"tmux takes 24-bit colour whatever its TERM",
        kUnset,
        {"screen-256color", "truecolor", true, entry(256)},
@@ -136,7 +147,19 @@ TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
       {"256 colours", kUnset, {"xterm-256color", kUnset, false, entry(256)}, ColorMode::k256},
       {"16 colours", kUnset, {"rxvt-16color", kUnset, false, entry(16)}, ColorMode::k16},
       {"the Linux console has 8", kUnset, {"linux", kUnset, false, entry(8)}, ColorMode::k8},
-      {"no colours at all", kUnset, {"vt100", kUnset, false, entry(-1)}, ColorMode::k8},
+      {"no colours at all", kUnset, {"vt100", kUnset, false, entry(-1)}, ColorMode::kMono},
+      {"NO_COLOR wins over COLORTERM",
+       kUnset,
+       {"xterm-256color", "truecolor", false, entry(256), true},
+       ColorMode::kMono},
+      {"the option wins over NO_COLOR",
+       ColorMode::k16,
+       {"xterm-256color", kUnset, false, entry(256), true},
+       ColorMode::k16},
+      {"an option of mono",
+       ColorMode::kMono,
+       {"xterm-256color", kUnset, false, entry(256)},
+       ColorMode::kMono},
       {"unknown TERM is an ANSI terminal",
        kUnset,
        {"foot-extra", kUnset, false, std::nullopt},
@@ -148,6 +171,39 @@ TEST(TerminalProfile, ColoursFromTheOptionTermColortermAndTerminfo) {
   }};
   for (const ColorCase& c : cases) {
     EXPECT_EQ(console::chooseColors(c.requested, c.terminal), c.want) << c.name;
+  }
+}
+
+struct FamilyCase {
+  const char* term;
+  int colors;
+  ColorMode want;
+};
+
+// Entries of the xterm family that say 8 colours get the 256-colour palette; the Linux
+// console, names that speak of their colours and entries outside the family keep 8.
+TEST(TerminalProfile, EightColourEntriesOfTheXtermFamilyGetTheVgaIndices) {
+  const std::array<FamilyCase, 16> cases = {{
+      {"xterm", 8, ColorMode::k256},
+      {"xterm-new", 8, ColorMode::k256},
+      {"screen", 8, ColorMode::k256},
+      {"screen-bce", 8, ColorMode::k256},
+      {"tmux", 8, ColorMode::k256},
+      {"screen.xterm-new", 8, ColorMode::k256},
+      {"mlterm", 8, ColorMode::k256},
+      {"putty", 8, ColorMode::k256},
+      {"putty-sco", 8, ColorMode::k256},
+      {"rxvt", 8, ColorMode::k256},
+      {"linux", 8, ColorMode::k8},
+      {"screen.linux", 8, ColorMode::k8},
+      {"xterm-8color", 8, ColorMode::k8},
+      {"putty-m1", 8, ColorMode::k8},
+      {"ansi", 8, ColorMode::k8},
+      {"rxvt-unicode", 88, ColorMode::k16},
+  }};
+  for (const FamilyCase& c : cases) {
+    const TerminalSettings terminal{c.term, kUnset, false, entry(c.colors)};
+    EXPECT_EQ(console::chooseColors(std::nullopt, terminal), c.want) << c.term;
   }
 }
 
@@ -247,12 +303,39 @@ TEST(TerminalProfile, OptionValues) {
   EXPECT_EQ(console::parseCharset("utf8"), Charset::kUtf8);
   EXPECT_EQ(console::parseCharset("cp437"), Charset::kCp437);
   EXPECT_EQ(console::parseCharset("ascii"), Charset::kAscii);
+  EXPECT_EQ(console::parseCharset("latin1"), Charset::kLatin1);
   EXPECT_EQ(console::parseCharset("UTF-8"), std::nullopt);
+  EXPECT_EQ(console::parseColorMode("mono"), ColorMode::kMono);
   EXPECT_EQ(console::parseColorMode("8"), ColorMode::k8);
   EXPECT_EQ(console::parseColorMode("16"), ColorMode::k16);
   EXPECT_EQ(console::parseColorMode("256"), ColorMode::k256);
   EXPECT_EQ(console::parseColorMode("24bit"), ColorMode::k24Bit);
   EXPECT_EQ(console::parseColorMode("truecolor"), std::nullopt);
+}
+
+TEST(CharsetProbe, AskedOnlyBehindAUtf8LocaleWithoutTheOptionAndNotAtTheLinuxConsole) {
+  const TerminalSettings xterm{"xterm-256color", kUnset, false, entry(256)};
+  const TerminalSettings linux{"linux", kUnset, false, entry(8)};
+  EXPECT_TRUE(console::wantsCharsetProbe({}, Charset::kUtf8, xterm));
+  EXPECT_TRUE(console::wantsCharsetProbe({}, Charset::kUtf8, TerminalSettings{}));
+  EXPECT_FALSE(console::wantsCharsetProbe(console::TerminalRequests{Charset::kUtf8, kUnset},
+                                          Charset::kUtf8, xterm));
+  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kLatin1, xterm));
+  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kAscii, xterm));
+  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kUtf8, linux));
+}
+
+TEST(CharsetProbe, TheAnswerIsTakenOutOfTheTypedBytesAndTellsTheCharset) {
+  const console::ProbeReading mixed = console::readProbeAnswer("ab\x1b[12;3Rc");
+  EXPECT_EQ(mixed.column, 3);
+  EXPECT_EQ(mixed.input, "abc");
+  const console::ProbeReading cut = console::readProbeAnswer("x\x1b[12;");
+  EXPECT_EQ(cut.column, std::nullopt);
+  EXPECT_EQ(cut.input, "x\x1b[12;");
+  EXPECT_EQ(console::charsetOfProbeAnswer(2), Charset::kUtf8);
+  EXPECT_EQ(console::charsetOfProbeAnswer(3), Charset::kCp437);
+  EXPECT_EQ(console::charsetOfProbeAnswer(1), std::nullopt);
+  EXPECT_EQ(console::charsetOfProbeAnswer(5), std::nullopt);
 }
 
 }  // namespace

@@ -76,4 +76,19 @@ TEST(ConsoleModes, InputThatIsNoConsoleIsLeftAlone) {
   EXPECT_TRUE(calls.modesSet().empty());
 }
 
+TEST(ConsoleModes, TheMouseComesOnAndGoesOffWithTheMainMenuAndTheFoundModeStillReturns) {
+  FakeModeCalls calls{kCommandPrompt};
+  {
+    HeldInputMode held{calls, runningInputMode};
+    EXPECT_EQ(calls.mode().value_or(0) & mode::kMouseInput, 0U) << "not before it is asked for";
+    held.choose(console::windows::runningMouseInputMode);
+    EXPECT_EQ(calls.mode(), runningInputMode(kCommandPrompt) | mode::kMouseInput);
+    EXPECT_EQ(calls.mode().value_or(0) & mode::kQuickEditMode, 0U);
+    held.choose(runningInputMode);
+    EXPECT_EQ(calls.mode(), runningInputMode(kCommandPrompt));
+    held.choose(console::windows::runningMouseInputMode);
+  }
+  EXPECT_EQ(calls.mode(), kCommandPrompt | mode::kExtendedFlags) << "the found mode at the end";
+}
+
 }  // namespace

@@ -59,4 +59,16 @@ TEST(ConsoleWindow, TheScreenStaysWhileItShowsAndFollowsTheWindowOtherwise) {
   }
 }
 
+TEST(ConsoleWindow, AMouseReportsBufferCellIsAScreenCellOnlyOnTheScreen) {
+  const BufferPoint origin{0, 120};
+  using console::Position;
+  using console::windows::screenCellAt;
+  EXPECT_EQ(screenCellAt(origin, {0, 120}), (Position{1, 1}));
+  EXPECT_EQ(screenCellAt(origin, {79, 144}), (Position{25, 80}));
+  EXPECT_EQ(screenCellAt(origin, {9, 123}), (Position{4, 10}));
+  EXPECT_EQ(screenCellAt(origin, {80, 130}), std::nullopt) << "right of the screen";
+  EXPECT_EQ(screenCellAt(origin, {5, 119}), std::nullopt) << "above it";
+  EXPECT_EQ(screenCellAt(origin, {5, 145}), std::nullopt) << "below it";
+}
+
 }  // namespace

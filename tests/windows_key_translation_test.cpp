@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/key_decoder.h"
 #include "console/windows/key_event_translation.h"
@@ -155,6 +156,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CtrlCKeyEvent, IsTheCtrlCKey) {
   EXPECT_EQ(translateKeyEvent(console::windows::ctrlCKeyEvent()).key, ch(3));
+}
+
+TEST(MouseEventTranslation, LeftPressesAndTheWheelOnly) {
+  using console::MouseAction;
+  using console::windows::MouseEventFields;
+  using console::windows::translateMouseEvent;
+  namespace mouse = console::windows::mouse_event;
+  struct Case {
+    const char* name;
+    MouseEventFields event;
+    std::optional<MouseAction> action;
+  };
+  const std::vector<Case> cases{
+      {"left press", {3, 4, mouse::kLeftButton, 0}, MouseAction::kLeftClick},
+      {"the second press of a double click",
+       {3, 4, mouse::kLeftButton, mouse::kDoubleClick},
+       MouseAction::kLeftClick},
+      {"release", {3, 4, 0, 0}, std::nullopt},
+      {"right button", {3, 4, 0x0002, 0}, std::nullopt},
+      {"a move with the button held", {3, 4, mouse::kLeftButton, mouse::kMoved}, std::nullopt},
+      {"wheel away: up", {3, 4, 0x00780000, mouse::kWheeled}, MouseAction::kWheelUp},
+      {"wheel toward: down", {3, 4, 0xFF880000, mouse::kWheeled}, MouseAction::kWheelDown},
+      {"horizontal wheel", {3, 4, 0x00780000, 0x0008}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(translateMouseEvent(c.event), c.action) << c.name;
+  }
 }
 
 }  // namespace

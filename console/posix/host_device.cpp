@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "console/byte_frame_writer.h"
+#include "console/charset_probe.h"
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/key_script.h"
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
+#include "console/posix/probe_terminal.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 #include "console/program_exit.h"
@@ -96,6 +98,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     return lastLocalTime_->second;
   }
   [[nodiscard]] bool interactive() const override { return interactive_; }
+  void setMouseReporting(MouseReporting reporting) override {
+    frames_.setMouseReporting(reporting);
+  }
 
   [[nodiscard]] int signalFd() const override { return signals_.fd(); }
   void actOnSignals() override { handleSignals(); }
@@ -113,11 +118,11 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
-  HostDevice(RenderOptions options, Keyboard keyboard)
+  HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         mode_(keyboardMode(keyboard)),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        frames_(withLineFeedOfOutput(options), screen_),
+        frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
         presenter_(frames_) {}
 
   // Ending signals end the program (the destructors restore the terminal); a stop
@@ -155,6 +160,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
+  void useRenderOptions(RenderOptions options) {
+    frames_.useRenderOptions(withLineFeedOfOutput(options));
+  }
 
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
     presenter_.dropKeysBehindNotice(keys, first);
@@ -219,11 +227,22 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
-  TerminalDevice(KeyDecoder::Charset charset, RenderOptions options,
-                 std::chrono::milliseconds escapeDelay)
-      : HostDevice(options, Keyboard::kRaw), input_(charset, escapeDelay) {}
+  // Whether the terminal is asked which charset it shows (console/charset_probe.h).
+  enum class CharsetProbe { kAsk, kTrustTheLocale };
+
+  // The terminal's modes only where it shows the screen too.
+  TerminalDevice(const TerminalProfile& profile, RenderOptions options,
+                 std::chrono::milliseconds escapeDelay, CharsetProbe probe)
+      : HostDevice(options, Keyboard::kRaw,
+                   isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
+        input_(profile.charset, escapeDelay, profile.keys) {
+    if (probe == CharsetProbe::kAsk) {
+      askCharset(profile, options, escapeDelay);
+    }
+  }
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
+    feedTypedDuringProbe(keys);
     lookAtInput(milliseconds{0}, keys);
     expireIfDue(keys);
   }
@@ -231,6 +250,7 @@ class TerminalDevice final : public HostDevice {
   // One wait per call when nothing comes: a wait that ends at the deadline is the last
   // look, so that a waiting menu costs one system call a tick besides its output.
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    feedTypedDuringProbe(keys);
     const std::size_t before = keys.size();
     bool looked = false;
     for (;;) {
@@ -248,6 +268,31 @@ class TerminalDevice final : public HostDevice {
   }
 
  private:
+  // A terminal of one byte per cell gets code page 437 both ways.
+  void askCharset(const TerminalProfile& profile, RenderOptions options,
+                  std::chrono::milliseconds escapeDelay) {
+    ProbeOutcome outcome = probeTerminalCharset(kInput, kOutput, signalFd());
+    if (outcome.charset && *outcome.charset != profile.charset) {
+      options.charset = *outcome.charset;
+      useRenderOptions(options);
+      input_ = TerminalInput(*outcome.charset, escapeDelay, profile.keys);
+    }
+    typedDuringProbe_ = std::move(outcome.typed);
+  }
+
+  void feedTypedDuringProbe(std::deque<Key>& keys) {
+    if (!typedDuringProbe_.empty()) {
+      feedBytes(std::exchange(typedDuringProbe_, {}), keys);
+    }
+  }
+
+  void feedBytes(std::string_view bytes, std::deque<Key>& keys) {
+    const std::size_t first = keys.size();
+    input_.feed(bytes, SteadyClock::now(), keys);
+    ringBells(input_.takeRejectedCount());
+    dropKeysBehindNotice(keys, first);
+  }
+
   // Until the deadline or the end of the escape delay, whichever comes first.
   [[nodiscard]] std::optional<milliseconds> timeout(
       std::optional<Clock::time_point> deadline) const {
@@ -282,11 +327,7 @@ class TerminalDevice final : public HostDevice {
     std::array<char, kReadSize> bytes{};
     const ssize_t count = read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
-      const std::size_t first = keys.size();
-      input_.feed(std::string_view(bytes.data(), static_cast<std::size_t>(count)),
-                  SteadyClock::now(), keys);
-      ringBells(input_.takeRejectedCount());
-      dropKeysBehindNotice(keys, first);
+      feedBytes(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
       return;
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN);
@@ -303,13 +344,14 @@ class TerminalDevice final : public HostDevice {
   }
 
   TerminalInput input_;
+  std::string typedDuringProbe_;
 };
 
 // Keys from a file or pipe, as a script.
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
-      : HostDevice(options, Keyboard::kAsItIs), script_(charset, programName) {}
+      : HostDevice(options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -389,13 +431,15 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                           " cannot place the cursor; a full-screen terminal is needed"};
   }
   const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
-  const KeyDecoder::Charset charset = profile.charset;
   const RenderOptions options = renderOptionsOf(profile);
   if (isatty(kInput) == 1) {
-    return std::make_unique<TerminalDevice>(charset, options,
-                                            escapeDelayFrom(environmentValue("ESCDELAY")));
+    const bool probe =
+        isatty(kOutput) == 1 && wantsCharsetProbe(requests, profile.charset, terminal);
+    return std::make_unique<TerminalDevice>(
+        profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
+        probe ? TerminalDevice::CharsetProbe::kAsk : TerminalDevice::CharsetProbe::kTrustTheLocale);
   }
-  return std::make_unique<StreamDevice>(charset, options, programName);
+  return std::make_unique<StreamDevice>(profile.charset, options, programName);
 }
 
 }  // namespace console

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "console/terminfo_keys.h"
+
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
 #include <curses.h>
 #include <term.h>
@@ -44,6 +46,7 @@ bool hasString(const char* name) {
   return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1;
 }
 
+// Empty when the entry has no such string.
 std::string stringOf(const char* name) {
   return hasString(name) ? std::string(tigetstr(name)) : std::string();
 }
@@ -69,6 +72,11 @@ std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   entry.enableLineSet = stringOf("enacs");
   entry.autoMargins = hasFlag("am");
   entry.wrapsAfterLastColumn = hasFlag("xenl");
+  entry.keypadTransmit = stringOf("smkx");
+  entry.keypadLocal = stringOf("rmkx");
+  for (const TerminfoKeyName& name : kTerminfoKeyNames) {
+    addTerminfoKey(entry.keys, name.key, stringOf(std::string(name.capability).c_str()));
+  }
   del_curterm(cur_term);
   return entry;
 }
@@ -85,6 +93,8 @@ TerminalSettings readTerminalSettings() {
   settings.term = environmentVariable("TERM");
   settings.colorTerm = environmentVariable("COLORTERM");
   settings.insideTmux = environmentVariable("TMUX").has_value();
+  // The NO_COLOR convention: set and not empty.
+  settings.noColor = !environmentVariable("NO_COLOR").value_or("").empty();
   if (settings.term && !settings.term->empty()) {
     settings.terminfo = readTerminfoEntry(*settings.term);
   }

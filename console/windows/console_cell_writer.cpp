@@ -35,7 +35,7 @@ BufferWindow bufferWindowOf(const CONSOLE_SCREEN_BUFFER_INFO& info) {
                       info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
 }
 
-class ConsoleCellWriter final : public FrameWriter {
+class ConsoleCellWriter final : public WindowsFrameWriter {
  public:
   ConsoleCellWriter(HANDLE output, const CONSOLE_SCREEN_BUFFER_INFO& info)
       : output_(output), view_(bufferWindowOf(info)) {
@@ -52,6 +52,10 @@ class ConsoleCellWriter final : public FrameWriter {
       return ScreenSize{kRows, kColumns};
     }
     return windowSizeOf(bufferWindowOf(info));
+  }
+
+  [[nodiscard]] std::optional<Position> screenCellAt(BufferPoint cell) const override {
+    return windows::screenCellAt(origin_, cell);
   }
 
   bool writeFrame(const Screen& screen, Cursor cursor) override {
@@ -227,7 +231,7 @@ class FileOrPipeSink final : public ScreenSink {
 };
 
 // The byte writer over its sink.
-class FileOrPipeWriter final : public FrameWriter {
+class FileOrPipeWriter final : public WindowsFrameWriter {
  public:
   FileOrPipeWriter(HANDLE output, RenderOptions options) : sink_(output), bytes_(options, sink_) {}
 
@@ -239,6 +243,9 @@ class FileOrPipeWriter final : public FrameWriter {
   void writeBells(int count) override { bytes_.writeBells(count); }
   void forget() override { bytes_.forget(); }
   void writeLeave() noexcept override { bytes_.writeLeave(); }
+  [[nodiscard]] std::optional<Position> screenCellAt(BufferPoint /*cell*/) const override {
+    return std::nullopt;
+  }
 
  private:
   FileOrPipeSink sink_;
@@ -247,7 +254,7 @@ class FileOrPipeWriter final : public FrameWriter {
 
 }  // namespace
 
-std::unique_ptr<FrameWriter> openFrameWriter(HANDLE output, RenderOptions bytes) {
+std::unique_ptr<WindowsFrameWriter> openFrameWriter(HANDLE output, RenderOptions bytes) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output, &info) != 0) {
     return std::make_unique<ConsoleCellWriter>(output, info);

@@ -15,6 +15,10 @@ std::uint32_t runningInputMode(std::uint32_t found) {
   return keyWaitInputMode(found) | kWindowInput;
 }
 
+std::uint32_t runningMouseInputMode(std::uint32_t found) {
+  return runningInputMode(found) | kMouseInput;
+}
+
 // ENABLE_EXTENDED_FLAGS is what makes the console take QuickEdit's bit as given.
 std::uint32_t keyWaitInputMode(std::uint32_t found) {
   return (found & kKeptFromFound) | kExtendedFlags;
@@ -26,6 +30,12 @@ std::uint32_t restoredInputMode(std::uint32_t found) {
 
 HeldInputMode::HeldInputMode(ConsoleModeCalls& calls, Choice choice)
     : calls_(calls), found_(calls.mode()) {
+  if (found_) {
+    calls_.setMode(choice(*found_));
+  }
+}
+
+void HeldInputMode::choose(Choice choice) {
   if (found_) {
     calls_.setMode(choice(*found_));
   }

@@ -14,6 +14,7 @@ inline constexpr std::uint32_t kProcessedInput = 0x0001;
 inline constexpr std::uint32_t kLineInput = 0x0002;
 inline constexpr std::uint32_t kEchoInput = 0x0004;
 inline constexpr std::uint32_t kWindowInput = 0x0008;
+inline constexpr std::uint32_t kMouseInput = 0x0010;
 inline constexpr std::uint32_t kInsertMode = 0x0020;
 inline constexpr std::uint32_t kQuickEditMode = 0x0040;
 inline constexpr std::uint32_t kExtendedFlags = 0x0080;
@@ -24,6 +25,8 @@ inline constexpr std::uint32_t kExtendedFlags = 0x0080;
 // selection, which holds the program's output (and its clock) until a key ends it,
 // and swallows that key. Insert mode stays as it was found.
 [[nodiscard]] std::uint32_t runningInputMode(std::uint32_t found);
+// While the main menu takes the mouse: the same, with mouse events.
+[[nodiscard]] std::uint32_t runningMouseInputMode(std::uint32_t found);
 // While the failure report waits for its key: the same, without window events.
 [[nodiscard]] std::uint32_t keyWaitInputMode(std::uint32_t found);
 // The mode found, put back: with ENABLE_EXTENDED_FLAGS, without which the console
@@ -53,6 +56,9 @@ class HeldInputMode {
   HeldInputMode(const HeldInputMode&) = delete;
   HeldInputMode& operator=(const HeldInputMode&) = delete;
   ~HeldInputMode();
+
+  // Another mode for the rest of the run, from the same found mode.
+  void choose(Choice choice);
 
  private:
   ConsoleModeCalls& calls_;

@@ -26,4 +26,12 @@ BufferPoint screenOriginIn(const BufferWindow& view, std::optional<BufferPoint> 
   return BufferPoint{view.left, std::min(view.top, lowest)};
 }
 
+std::optional<Position> screenCellAt(BufferPoint origin, BufferPoint cell) {
+  const Position place{cell.row - origin.row + 1, cell.column - origin.column + 1};
+  if (place.row < 1 || place.row > kRows || place.column < 1 || place.column > kColumns) {
+    return std::nullopt;
+  }
+  return place;
+}
+
 }  // namespace console::windows

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/frame_writer.h"
+#include "console/screen.h"
 
 namespace console::windows {
 
@@ -36,5 +37,9 @@ struct BufferWindow {
 // fewer rows below it.
 [[nodiscard]] BufferPoint screenOriginIn(const BufferWindow& view,
                                          std::optional<BufferPoint> current);
+
+// The screen cell (1-based) of a buffer cell, as the mouse reports one, with the screen
+// at origin; nullopt outside the screen.
+[[nodiscard]] std::optional<Position> screenCellAt(BufferPoint origin, BufferPoint cell);
 
 }  // namespace console::windows

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <limits>
@@ -127,6 +128,9 @@ class HostDevice : public ConsoleDevice {
 
   void ringBells(int count) { presenter_.ringBells(count); }
   void resized() { presenter_.resized(); }
+  [[nodiscard]] std::optional<Position> screenCellAt(windows::BufferPoint cell) const {
+    return frames_->screenCellAt(cell);
+  }
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
     presenter_.dropKeysBehindNotice(keys, first);
   }
@@ -138,7 +142,7 @@ class HostDevice : public ConsoleDevice {
   bool interactive_;
   bool saved_ = false;
   ConsoleEvents events_;
-  std::unique_ptr<FrameWriter> frames_;
+  std::unique_ptr<windows::WindowsFrameWriter> frames_;
   ScreenPresenter presenter_;
 };
 
@@ -164,6 +168,11 @@ static_assert(windows::input_mode::kProcessedInput == ENABLE_PROCESSED_INPUT);
 static_assert(windows::input_mode::kLineInput == ENABLE_LINE_INPUT);
 static_assert(windows::input_mode::kEchoInput == ENABLE_ECHO_INPUT);
 static_assert(windows::input_mode::kWindowInput == ENABLE_WINDOW_INPUT);
+static_assert(windows::input_mode::kMouseInput == ENABLE_MOUSE_INPUT);
+static_assert(windows::mouse_event::kLeftButton == FROM_LEFT_1ST_BUTTON_PRESSED);
+static_assert(windows::mouse_event::kMoved == MOUSE_MOVED);
+static_assert(windows::mouse_event::kDoubleClick == DOUBLE_CLICK);
+static_assert(windows::mouse_event::kWheeled == MOUSE_WHEELED);
 static_assert(windows::input_mode::kInsertMode == ENABLE_INSERT_MODE);
 static_assert(windows::input_mode::kQuickEditMode == ENABLE_QUICK_EDIT_MODE);
 static_assert(windows::input_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
@@ -173,15 +182,23 @@ static_assert(windows::input_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
 // every ending.
 class ConsoleInputDevice final : public HostDevice {
  public:
-  explicit ConsoleInputDevice(RenderOptions bytes)
+  ConsoleInputDevice(RenderOptions bytes, MouseUse mouse)
       : HostDevice(ConsoleEvents::Interrupt::kKey,
                    isConsoleOutput() ? Operator::kPresent : Operator::kAbsent, bytes),
+        mouse_(mouse),
         modeCalls_(input()),
         mode_(modeCalls_, windows::runningInputMode) {}
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     checkEnding();
     readEvents(keys);
+  }
+
+  // Mouse events only while the program asks for them and the operator did not
+  // decline them (--no-mouse); QuickEdit is off either way.
+  void setMouseReporting(MouseReporting reporting) override {
+    const bool on = reporting == MouseReporting::kOn && mouse_ == MouseUse::kReports;
+    mode_.choose(on ? windows::runningMouseInputMode : windows::runningInputMode);
   }
 
   // Sleeps in the wait on the input handle until an event, the deadline or the next
@@ -232,6 +249,10 @@ class ConsoleInputDevice final : public HostDevice {
       resized();
       return;
     }
+    if (record.EventType == MOUSE_EVENT) {
+      actOnMouse(record.Event.MouseEvent, keys);
+      return;
+    }
     if (record.EventType != KEY_EVENT) {
       return;
     }
@@ -249,6 +270,23 @@ class ConsoleInputDevice final : public HostDevice {
     dropKeysBehindNotice(keys, first);
   }
 
+  // A click counts only on the screen; the wheel anywhere.
+  void actOnMouse(const MOUSE_EVENT_RECORD& record, std::deque<Key>& keys) {
+    const windows::MouseEventFields event{record.dwMousePosition.X, record.dwMousePosition.Y,
+                                          static_cast<std::uint32_t>(record.dwButtonState),
+                                          static_cast<std::uint32_t>(record.dwEventFlags)};
+    const std::optional<MouseAction> action = windows::translateMouseEvent(event);
+    const std::optional<Position> place = screenCellAt({event.column, event.row});
+    if (!action || (*action == MouseAction::kLeftClick && !place)) {
+      return;
+    }
+    const Position at = place.value_or(Position{});
+    const std::size_t first = keys.size();
+    keys.push_back(mouseKey(MouseEvent{.action = *action, .row = at.row, .column = at.column}));
+    dropKeysBehindNotice(keys, first);
+  }
+
+  MouseUse mouse_;
   InputModeCalls modeCalls_;
   windows::HeldInputMode mode_;
 };
@@ -300,7 +338,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
   bytes.charset = requests.charset.value_or(Charset::kUtf8);
   bytes.colors = requests.colors.value_or(ColorMode::k16);
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
-    return std::make_unique<ConsoleInputDevice>(bytes);
+    return std::make_unique<ConsoleInputDevice>(bytes, requests.mouse);
   }
   return std::make_unique<StreamDevice>(bytes, programName);
 }

@@ -6,13 +6,25 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 
 #include "console/frame_writer.h"
 #include "console/renderer.h"
+#include "console/screen.h"
+#include "console/windows/console_window.h"
 
 namespace console::windows {
 
+// A frame writer that tells where a buffer cell, as the mouse reports one, lies on the
+// screen.
+class WindowsFrameWriter : public FrameWriter {
+ public:
+  // nullopt outside the screen, or when the screen is not the console's.
+  [[nodiscard]] virtual std::optional<Position> screenCellAt(BufferPoint cell) const = 0;
+};
+
 // The console's cells through the handle, or the bytes into a file or pipe.
-[[nodiscard]] std::unique_ptr<FrameWriter> openFrameWriter(HANDLE output, RenderOptions bytes);
+[[nodiscard]] std::unique_ptr<WindowsFrameWriter> openFrameWriter(HANDLE output,
+                                                                  RenderOptions bytes);
 
 }  // namespace console::windows

@@ -158,6 +158,21 @@ TranslatedKey translateKeyEvent(const KeyEvent& event) {
   return characterKeyOf(character, modifiers);
 }
 
+std::optional<MouseAction> translateMouseEvent(const MouseEventFields& event) {
+  if (event.eventFlags == mouse_event::kWheeled) {
+    const auto turn = static_cast<std::int16_t>(event.buttonState >> 16U);
+    if (turn == 0) {
+      return std::nullopt;
+    }
+    return turn > 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+  }
+  const bool press = event.eventFlags == 0 || event.eventFlags == mouse_event::kDoubleClick;
+  if (press && (event.buttonState & mouse_event::kLeftButton) != 0) {
+    return MouseAction::kLeftClick;
+  }
+  return std::nullopt;
+}
+
 KeyEvent ctrlCKeyEvent() {
   constexpr std::uint16_t kScanCodeOfC = 46;
   return KeyEvent{

@@ -67,6 +67,27 @@ struct TranslatedKey {
 // One event gives at most one key; the caller repeats it repeatCount times.
 [[nodiscard]] TranslatedKey translateKeyEvent(const KeyEvent& event);
 
+// The fields of a MOUSE_EVENT_RECORD, with the Windows values; the position is the
+// buffer cell, 0-based.
+struct MouseEventFields {
+  int column = 0;
+  int row = 0;
+  std::uint32_t buttonState = 0;
+  std::uint32_t eventFlags = 0;
+};
+
+namespace mouse_event {
+inline constexpr std::uint32_t kLeftButton = 0x0001;  // FROM_LEFT_1ST_BUTTON_PRESSED
+inline constexpr std::uint32_t kMoved = 0x0001;       // dwEventFlags
+inline constexpr std::uint32_t kDoubleClick = 0x0002;
+inline constexpr std::uint32_t kWheeled = 0x0004;
+}  // namespace mouse_event
+
+// A press of the left button (the second of a double click too) or a turn of the
+// wheel (the high word of buttonState: positive away from the operator, up); nullopt
+// for releases, moves, other buttons and the horizontal wheel.
+[[nodiscard]] std::optional<MouseAction> translateMouseEvent(const MouseEventFields& event);
+
 // The key event Ctrl+C is on a console with processed input off.
 [[nodiscard]] KeyEvent ctrlCKeyEvent();
 

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/mono_look.h"
 #include "console/output_modes.h"
 #include "console/posix/host_environment.h"
 #include "console/renderer.h"
@@ -46,12 +47,12 @@ namespace {
 
 using testing_support::CellView;
 using testing_support::CursorState;
-using testing_support::Decoding;
 using testing_support::itemRow;
 using testing_support::kItemCount;
 using testing_support::kLabelColumn;
 using testing_support::kLabelWidth;
 using testing_support::labelIn;
+using testing_support::TerminalEncoding;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -89,6 +90,7 @@ constexpr std::size_t colourChangeBytes(console::ColorMode colors) {
       return 10;
     case console::ColorMode::k24Bit:
       return 14;
+    case console::ColorMode::kMono:
     case console::ColorMode::k8:
     case console::ColorMode::k16:
       break;
@@ -286,6 +288,7 @@ std::size_t colourParameterBytes(int colour, console::ColorMode colors) {
       return std::string_view("38;2;;;").size() + digitsOf(static_cast<int>(shown.rgb >> 16)) +
              digitsOf(static_cast<int>(shown.rgb >> 8 & 0xFF)) +
              digitsOf(static_cast<int>(shown.rgb & 0xFF));
+    case console::ColorMode::kMono:
     case console::ColorMode::k8:
     case console::ColorMode::k16:
       break;
@@ -339,10 +342,12 @@ std::size_t terminalLowerBound(const console::Screen& screen, console::Charset c
                                console::ColorMode colors, const console::TerminalProfile& profile) {
   const console::TerminalAbilities& abilities = profile.abilities;
   const bool switchesSets =
-      charset == console::Charset::kAscii && profile.lines == console::LineDrawing::kDecGraphics;
+      (charset == console::Charset::kAscii || charset == console::Charset::kLatin1) &&
+      profile.lines == console::LineDrawing::kDecGraphics;
   std::size_t bytes = 0;
   std::optional<console::Cell> pen;
   std::optional<bool> lineSet;
+  console::MonoLook look;  // the terminal's own after the clear
   bool previousRowFull = false;
   for (int row = 1; row <= console::kRows; ++row) {
     int last = console::kColumns;
@@ -376,8 +381,15 @@ std::size_t terminalLowerBound(const console::Screen& screen, console::Charset c
         run = std::min(run, 2 * sequenceBytes(count));
       }
       bytes += run;
-      if (!pen || pen->background != cell.background ||
-          (!blank && pen->foreground != cell.foreground)) {
+      if (colors == console::ColorMode::kMono) {
+        // No colours: what changes is the look (bold, underline, reverse video).
+        const console::MonoLook wanted = console::monoLookOf(cell, console::GlyphInversion::kNone);
+        if (look != wanted) {
+          bytes += 3 + console::monoParameters(look, wanted).size();
+          look = wanted;
+        }
+      } else if (!pen || pen->background != cell.background ||
+                 (!blank && pen->foreground != cell.foreground)) {
         bytes += colourChangeSequenceBytes(pen, cell, colors);
         // A blank's SGR leaves the foreground in force.
         pen = console::Cell{cell.glyph, blank && pen ? pen->foreground : cell.foreground,
@@ -749,10 +761,10 @@ bool drawsTheSameCells(const console::RenderOptions& options, const console::Scr
                        const console::Screen& model) {
   console::RenderOptions plainOptions = options;
   plainOptions.abilities = {};
-  const Decoding decoding =
+  const TerminalEncoding decoding =
       options.charset == console::Charset::kUtf8 || options.charset == console::Charset::kAscii
-          ? Decoding::kUtf8
-          : Decoding::kBytes;
+          ? TerminalEncoding::kUtf8
+          : TerminalEncoding::kOneBytePerCell;
   console::Renderer optimised(options);
   console::Renderer plain(plainOptions);
   testing_support::EmulatedTerminal optimisedTerminal(console::kRows, console::kColumns, decoding);
@@ -779,7 +791,10 @@ ModePaint paintInMode(const TerminalSession::Options& base, const std::string& t
   TerminalSession::Options options = base;
   options.argv = {PAYSETUP_PATH, "--charset=" + mode.charsetName, "--colors=" + mode.colorsName};
   options.environment = {{"TERM", term}};
-  options.decoding = mode.charset == console::Charset::kCp437 ? Decoding::kBytes : Decoding::kUtf8;
+  options.encoding =
+      mode.charset == console::Charset::kCp437 || mode.charset == console::Charset::kLatin1
+          ? TerminalEncoding::kOneBytePerCell
+          : TerminalEncoding::kUtf8;
   TerminalSession session(options);
   settledFrame(session);
   session.type("OK");
@@ -821,9 +836,12 @@ void printPaintTable(const TerminalSession::Options& base, const console::Screen
                      const console::Screen& model) {
   using console::Charset;
   using console::ColorMode;
-  const std::vector<std::pair<std::string, Charset>> charsets = {
-      {"utf8", Charset::kUtf8}, {"cp437", Charset::kCp437}, {"ascii", Charset::kAscii}};
-  const std::vector<std::pair<std::string, ColorMode>> colorModes = {{"8", ColorMode::k8},
+  const std::vector<std::pair<std::string, Charset>> charsets = {{"utf8", Charset::kUtf8},
+                                                                 {"cp437", Charset::kCp437},
+                                                                 {"latin1", Charset::kLatin1},
+                                                                 {"ascii", Charset::kAscii}};
+  const std::vector<std::pair<std::string, ColorMode>> colorModes = {{"mono", ColorMode::kMono},
+                                                                     {"8", ColorMode::k8},
                                                                      {"16", ColorMode::k16},
                                                                      {"256", ColorMode::k256},
                                                                      {"24bit", ColorMode::k24Bit}};

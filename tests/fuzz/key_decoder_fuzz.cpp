@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((header & 0x40U) != 0) {
     charset = KeyDecoder::Charset::kAscii;
   }
+  if ((header & 0x80U) != 0) {
+    charset = KeyDecoder::Charset::kLatin1;
+  }
   const auto mode =
       (header & 2U) != 0 ? KeyDecoder::EscapeMode::kStream : KeyDecoder::EscapeMode::kTerminal;
   const std::size_t splitCount = std::min<std::size_t>((header >> 2U) & 0x0FU, size - 1);

@@ -61,6 +61,8 @@ bool showsAs(const VTermColor& colour, int console, console::ColorMode mode) {
   }
   const ConsoleColour& expected = kConsoleColours.at(static_cast<std::size_t>(console));
   switch (mode) {
+    case console::ColorMode::kMono:
+      return false;
     case console::ColorMode::k8:
       return isIndex(colour, expected.ansi % 8);
     case console::ColorMode::k16:
@@ -85,9 +87,9 @@ std::string describe(const VTermColor& colour) {
   return hex.data();
 }
 
-EmulatedTerminal::EmulatedTerminal(int rows, int columns, Decoding decoding)
+EmulatedTerminal::EmulatedTerminal(int rows, int columns, TerminalEncoding encoding)
     : vterm_(vterm_new(rows, columns), &vterm_free) {
-  vterm_set_utf8(vterm_.get(), decoding == Decoding::kUtf8 ? 1 : 0);
+  vterm_set_utf8(vterm_.get(), encoding == TerminalEncoding::kUtf8 ? 1 : 0);
   vterm_output_set_callback(vterm_.get(), &EmulatedTerminal::onOutput, this);
   screen_ = vterm_obtain_screen(vterm_.get());
   callbacks_.bell = &EmulatedTerminal::onBell;

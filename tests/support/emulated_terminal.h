@@ -1,4 +1,5 @@
-// A terminal emulator (libvterm) in UTF-8 mode, as the tests read a terminal: its
+// A terminal emulator (libvterm), in UTF-8 mode unless told otherwise, as the tests
+// read a terminal: its
 // cells, cursor, bells and scrolled rows, with the console's sixteen colours told apart
 // whether they arrived as ANSI colours or as the exact VGA palette.
 #pragma once
@@ -43,14 +44,13 @@ extern const std::array<ConsoleColour, 16> kConsoleColours;
 // "default", "ansi 4" or "#0000AA", for a test's failure message.
 [[nodiscard]] std::string describe(const VTermColor& colour);
 
-// How the emulator reads bytes beyond ASCII: as UTF-8, or one cell per byte (a code page
-// 437 or Latin-1 terminal; libvterm shows them as Latin-1).
-enum class Decoding { kUtf8, kBytes };
+// UTF-8, or one byte per cell as a terminal set to code page 437 (or Latin-1) is.
+enum class TerminalEncoding { kUtf8, kOneBytePerCell };
 
 class EmulatedTerminal {
  public:
   explicit EmulatedTerminal(int rows = console::kRows, int columns = console::kColumns,
-                            Decoding decoding = Decoding::kUtf8);
+                            TerminalEncoding encoding = TerminalEncoding::kUtf8);
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 

@@ -82,6 +82,9 @@ class ScriptedDevice : public console::ConsoleDevice {
   [[nodiscard]] const std::vector<console::Screen>& screensAtBells() const { return bells_; }
   [[nodiscard]] int bellCount() const { return bellCount_; }
   [[nodiscard]] const std::vector<Frame>& frames() const { return frames_; }
+  void setMouseReporting(console::MouseReporting reporting) override { mouse_ = reporting; }
+  // As the program last asked for it.
+  [[nodiscard]] console::MouseReporting mouseReporting() const { return mouse_; }
   [[nodiscard]] int waitCount() const { return waits_; }
   [[nodiscard]] bool cursorShown() const { return cursorShown_; }
   [[nodiscard]] bool scriptDone() const { return script_.empty(); }
@@ -99,6 +102,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   static constexpr std::size_t kKeptBellScreens = 16;
   std::vector<console::Screen> bells_;
   int bellCount_ = 0;
+  console::MouseReporting mouse_ = console::MouseReporting::kOff;
   std::optional<console::Screen> presented_;
   bool cursorShown_ = false;
   bool interactive_ = true;

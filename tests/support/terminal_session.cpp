@@ -336,6 +336,7 @@ class TerminalSession::Impl {
   [[nodiscard]] int columns() const;
   [[nodiscard]] std::string rowText(int row) const;
   [[nodiscard]] CellView cell(int row, int column) const;
+  [[nodiscard]] bool reverseVideo(int row, int column) const;
   [[nodiscard]] CursorState cursor() const;
   [[nodiscard]] termios terminalSettings() const;
 
@@ -378,11 +379,13 @@ class TerminalSession::Impl {
 };
 
 TerminalSession::Impl::Impl(const Options& options)
-    : terminal_(options.rows, options.columns, options.decoding) {
+    : terminal_(options.rows, options.columns, options.encoding) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }
-  terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
+  if (options.answersQueries) {
+    terminal_.onReply([this](std::string_view bytes) { onTerminalReply(bytes); });
+  }
   openTerminal(options);
   try {
     startProcesses(options);
@@ -656,6 +659,11 @@ void TerminalSession::Impl::checkPosition(int row, int column) const {
   }
 }
 
+bool TerminalSession::Impl::reverseVideo(int row, int column) const {
+  checkPosition(row, column);
+  return terminal_.cell(row, column).attrs.reverse != 0;
+}
+
 CellView TerminalSession::Impl::cell(int row, int column) const {
   checkPosition(row, column);
   const VTermScreenCell cell = terminal_.cell(row, column);
@@ -738,6 +746,9 @@ std::string TerminalSession::screenText() const {
 
 CellView TerminalSession::cell(int row, int column) const {
   return impl_->cell(row, column);
+}
+bool TerminalSession::reverseVideo(int row, int column) const {
+  return impl_->reverseVideo(row, column);
 }
 CursorState TerminalSession::cursor() const {
   return impl_->cursor();

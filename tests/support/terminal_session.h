@@ -75,7 +75,9 @@ class TerminalSession {
     std::optional<std::filesystem::path> standardInputFile;
     // Standard error to a pipe, read by standardError(), instead of the terminal.
     bool captureStandardError = false;
-    Decoding decoding = Decoding::kUtf8;
+    TerminalEncoding encoding = TerminalEncoding::kUtf8;
+    // A terminal that never answers a question (the cursor's place, its attributes).
+    bool answersQueries = true;
   };
 
   // Starts the program; throws std::system_error when it cannot be started (a bad
@@ -103,6 +105,8 @@ class TerminalSession {
   [[nodiscard]] std::string rowText(int row) const;
   [[nodiscard]] std::string screenText() const;  // every row, each ended by '\n'
   [[nodiscard]] CellView cell(int row, int column) const;
+  // Whether the cell shows in reverse video: a terminal without colours' highlight.
+  [[nodiscard]] bool reverseVideo(int row, int column) const;
   [[nodiscard]] CursorState cursor() const;
 
   // Sets the window size; the kernel tells the program with SIGWINCH.
