@@ -30,7 +30,12 @@ std::optional<ScreenSize> ByteFrameWriter::size() const {
 bool ByteFrameWriter::writeFrame(const Screen& screen, Cursor cursor) {
   renderer_.setTerminalColumns(columns_);
   const std::string bytes = renderer_.frame(screen, cursor == Cursor::kShown);
-  send(modes_.update() + bytes);
+  // Mostly no mode changes: then the frame goes as it is, not copied behind them.
+  if (std::string modes = modes_.update(); !modes.empty()) {
+    send(modes + bytes);
+  } else {
+    send(bytes);
+  }
   return !bytes.empty();
 }
 

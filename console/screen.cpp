@@ -32,6 +32,20 @@ Screen::Screen() {
   }
 }
 
+Screen& Screen::operator=(const Screen& other) {
+  for (std::size_t row = 0; row < cells_.size(); ++row) {
+    if (rowStamps_[row] != other.rowStamps_[row]) {
+      cells_[row] = other.cells_[row];
+      rowStamps_[row] = other.rowStamps_[row];
+    }
+  }
+  cursor_ = other.cursor_;
+  foreground_ = other.foreground_;
+  background_ = other.background_;
+  scrollCount_ = other.scrollCount_;
+  return *this;
+}
+
 void Screen::rowChanged(int row) {
   rowStamps_[static_cast<std::size_t>(row - 1)] =
       lastRowStamp.fetch_add(1, std::memory_order_relaxed) + 1;

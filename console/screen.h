@@ -53,6 +53,11 @@ struct Position {
 class Screen {
  public:
   Screen();
+  Screen(const Screen&) = default;
+  // Copies only the rows whose stamps differ: equal stamps are equal rows. A member
+  // added to the screen is copied there too.
+  Screen& operator=(const Screen& other);
+  ~Screen() = default;
 
   // Blanks rows 1-24 in the current colours and homes the cursor; row 25 is untouched.
   void clear();
