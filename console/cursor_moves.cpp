@@ -181,10 +181,31 @@ namespace {
 
 // The shortest relative move, or nullopt where CUP is as short. Lengths only, so that
 // only the chosen move is written out.
+struct ColumnPlan {
+  int length;
+  ColumnWay way;
+};
+
+ColumnPlan shortestColumnPlan(int from, int to, const CursorMotion& motion) {
+  ColumnPlan best{-1, ColumnWay::kStay};
+  for (const ColumnWay way : kColumnWays) {
+    if (columnWayFits(way, from, to, motion)) {
+      const int length = columnLength(way, from, to);
+      if (best.length < 0 || length < best.length) {
+        best = ColumnPlan{length, way};
+      }
+    }
+  }
+  return best;
+}
+
 std::optional<Plan> shortestPlan(CursorPlace from, CursorPlace to, const CursorMotion& motion) {
   // Waiting to wrap, the cursor is certain only after CR.
   const bool waitsToWrap = from.column > kColumns;
   const int rows = to.row - from.row;
+  // The ways along the row from the two columns a row move can leave: found once each.
+  std::optional<ColumnPlan> fromStart;
+  std::optional<ColumnPlan> fromColumn;
   std::optional<Plan> best;
   for (const RowWay rowWay : kRowWays) {
     if (!rowWayFits(rowWay, rows, motion)) {
@@ -193,16 +214,14 @@ std::optional<Plan> shortestPlan(CursorPlace from, CursorPlace to, const CursorM
     const bool feedsReturn =
         rowWay == RowWay::kLineFeeds && motion.lineFeed == LineFeed::kStartsLine;
     const bool needsReturn = waitsToWrap && !feedsReturn;
-    const int column = feedsReturn || waitsToWrap ? 1 : from.column;
-    const int start = (needsReturn ? 1 : 0) + rowLength(rowWay, rows, to);
-    for (const ColumnWay columnWay : kColumnWays) {
-      if (!columnWayFits(columnWay, column, to.column, motion)) {
-        continue;
-      }
-      const int length = start + columnLength(columnWay, column, to.column);
-      if (!best || length < best->length) {
-        best = Plan{length, rowWay, columnWay};
-      }
+    const bool atStart = feedsReturn || waitsToWrap;
+    std::optional<ColumnPlan>& along = atStart ? fromStart : fromColumn;
+    if (!along) {
+      along = shortestColumnPlan(atStart ? 1 : from.column, to.column, motion);
+    }
+    const int length = (needsReturn ? 1 : 0) + rowLength(rowWay, rows, to) + along->length;
+    if (!best || length < best->length) {
+      best = Plan{length, rowWay, along->way};
     }
   }
   if (best && best->length >= absoluteLength(to)) {
