@@ -27,10 +27,13 @@ class ScreenSink {
   // all have gone only after acting on signals that came while the screen took nothing
   // (the host's own handling, which may end the program or repaint through the
   // presenter), so that the writer can drop a frame a repaint made moot. A screen that
-  // is gone ends the program (ProgramExit; see console_device.h for the status).
+  // is gone ends the program (ProgramExit; see console_device.h for the status). After
+  // an ending signal, what the screen does not take within a short while is dropped and
+  // counted as gone.
   virtual std::size_t write(std::string_view bytes) = 0;
   // The last bytes the program sends: nothing but an ending signal interrupts them, and
-  // a screen that is gone is no reason to fail.
+  // a screen that is gone is no reason to fail. After an ending signal they get only a
+  // short while.
   virtual void writeLast(std::string_view bytes) noexcept = 0;
 };
 

@@ -133,8 +133,7 @@ class Reader {
         add(row, form, std::nullopt);
         return;
       case OptionOperand::kOptional:
-        add(row, form,
-            nextIsValue ? std::optional<std::string>(arguments_[next_++]) : std::nullopt);
+        add(row, form, takeOptionalValue(nextIsValue));
         return;
       case OptionOperand::kRequired:
         if (next_ == arguments_.size()) {
@@ -144,6 +143,19 @@ class Reader {
         add(row, form, std::string(arguments_[next_++]));
         return;
     }
+  }
+
+  // An optional value that looks like an option is given after "--", which ends the
+  // options there: "--check -- -name".
+  std::optional<std::string> takeOptionalValue(bool nextIsValue) {
+    if (nextIsValue) {
+      return std::string(arguments_[next_++]);
+    }
+    if (next_ + 1 < arguments_.size() && arguments_[next_] == kEndOfOptions) {
+      next_ += 2;
+      return std::string(arguments_[next_ - 1]);
+    }
+    return std::nullopt;
   }
 
   void add(const OptionRow& row, Form form, std::optional<std::string> value) {
@@ -294,11 +306,16 @@ CommandLineOutcome readCommandLine(const ProgramIdentity& program,
 int printAnswer(const CommandLineAnswer& answer, std::string_view programName) {
   std::cout << answer.standardOutput << std::flush;
   std::cerr << answer.standardError;
+  return finishStandardOutput(answer.status, programName);
+}
+
+int finishStandardOutput(int status, std::string_view programName) {
+  std::cout.flush();
   if (!std::cout) {
     std::cerr << programName << ": cannot write to standard output\n";
-    return 1;
+    return kFailureExitStatus;
   }
-  return answer.status;
+  return status;
 }
 
 std::vector<std::string_view> argumentsOf(int argc, const char* const* argv) {

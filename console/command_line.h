@@ -97,6 +97,10 @@ using CommandLineOutcome = std::variant<ParsedCommandLine, CommandLineAnswer>;
 // the output could not be written (a help text lost to a full disk is not a success).
 [[nodiscard]] int printAnswer(const CommandLineAnswer& answer, std::string_view programName);
 
+// Flushes standard output; status, or 1 with a line on standard error when anything
+// written there was lost.
+[[nodiscard]] int finishStandardOutput(int status, std::string_view programName);
+
 // main's argv after the program name.
 [[nodiscard]] std::vector<std::string_view> argumentsOf(int argc, const char* const* argv);
 // The same, of arguments already read (console/program_arguments.h).

@@ -7,14 +7,11 @@ namespace console {
 
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-constexpr milliseconds kHalfSecond{500};
-
-// The second the clock shows at time t: t rounded to the nearest second.
+// The second the clock shows at time t: the one that has begun, as a wall clock shows it.
 Clock::time_point shownSecond(Clock::time_point t) {
-  return std::chrono::floor<seconds>(t + kHalfSecond);
+  return std::chrono::floor<seconds>(t);
 }
 
 std::string twoDigits(int value) {
@@ -37,6 +34,16 @@ void Console::printText(std::string_view text, LineEnd end) {
     } else {
       screen_.put(code);
     }
+  }
+  if (end == LineEnd::kYes) {
+    screen_.lineEnd();
+  }
+}
+
+void Console::printGlyphs(std::string_view text, LineEnd end) {
+  screen_.startText(text.size());
+  for (const char c : text) {
+    screen_.putGlyph(static_cast<unsigned char>(c));
   }
   if (end == LineEnd::kYes) {
     screen_.lineEnd();
@@ -105,7 +112,7 @@ void Console::waitForKeyOrClockChange() {
     return;
   }
   present(Cursor::kHidden);
-  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1} - kHalfSecond;
+  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1};
   device_.waitForKeys(keys_, nextChange);
   waitFoundNone_ = keys_.empty();
 }

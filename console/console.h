@@ -25,6 +25,9 @@ class Console {
   void setForeground(int foreground) { screen_.setForeground(foreground); }
   void locate(int row, int column) { screen_.locate(row, column); }
   void printText(std::string_view text, LineEnd end);
+  // As printText, but every character as its glyph, control codes and the bell too: a
+  // stored value is shown, never acted on.
+  void printGlyphs(std::string_view text, LineEnd end);
   // Sign (space or "-"), digits, one space.
   void printInteger(int value, LineEnd end);
 
@@ -46,7 +49,7 @@ class Console {
   void waitForKeyOrClockChange();
 
   void beep();
-  // Local time as hh:mm:ss, 24-hour, rounded to the nearest second.
+  // Local time as hh:mm:ss, 24-hour: the second that has begun.
   [[nodiscard]] std::string clockText() const;
 
   // Sends the screen as it stands to the device, as every ending of a program does.

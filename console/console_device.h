@@ -7,7 +7,8 @@
 //   beforeFileReplaced may end the program by throwing ProgramExit, and only with
 //   these statuses:
 //     signalStatus(signal)       for an ending signal (SIGTERM, SIGHUP, SIGINT,
-//                                SIGQUIT) that has come; kSuccessStatus instead once
+//                                SIGQUIT, or any other whose default action ends
+//                                a process) that has come; kSuccessStatus instead once
 //                                fileReplaced has been called, as the save is done;
 //     kHangUpStatus (129)        when the terminal has gone: a hang-up, a read or
 //                                write error on the keyboard or screen;
@@ -21,8 +22,9 @@
 // - Every ending. Whatever ends the program (a return from main, ProgramExit, an
 //   exception), the device restores the terminal in its destructor: keyboard mode,
 //   colours and cursor as the shell expects them. Its destructor does not throw,
-//   even when the terminal is gone. A stop (SIGTSTP) restores the terminal first,
-//   and a continue repaints the whole screen.
+//   even when the terminal is gone, nor waits long on one that stopped reading: after
+//   an ending signal, what it does not take within a short while is dropped. A stop
+//   (SIGTSTP) restores the terminal first, and a continue repaints the whole screen.
 #pragma once
 
 #include <chrono>

@@ -95,6 +95,11 @@ void LineFiles::rewriteInPlace(OpenFile& open) {
   hooks_.beforeFileReplaced();
   open.file->rewriteInPlace(open.pending);
   hooks_.fileReplaced();
+  const std::string name = open.file->target().filename().string();
+  warnings_.push_back(name +
+                      " is saved, but in place: its folder takes no new file, so its old text "
+                      "could not be kept as " +
+                      name + ".bak");
 }
 
 void LineFiles::warn(const OpenFile& open, std::string_view what, FileError error) {

@@ -1,81 +1,97 @@
 #include "editor/config_check.h"
 
-#include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <system_error>
+#include <utility>
 
+#include "console/bounded_file.h"
+#include "console/exit_status.h"
 #include "console/utf8_path.h"
+#include "editor/report_quoting.h"
 
 namespace editor {
 
 namespace {
 
-struct FileBytes {
-  std::optional<std::string> bytes;
-  std::string whyNot;
+using Outcome = console::BoundedReading::Outcome;
+
+// What was read, under the name its report gives it.
+struct Source {
+  std::string name;
+  console::BoundedReading reading;
 };
 
-FileBytes readFileBytes(const std::filesystem::path& file) {
-  std::error_code status;
-  if (std::filesystem::is_directory(file, status)) {
-    return {std::nullopt, "is a directory"};
+Source readSource(std::string_view operand) {
+  if (operand == kStandardInputOperand) {
+    return {std::string(kStandardInputName), console::readBoundedStandardInput(kLargestConfigFile)};
   }
-  errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    const int cause = errno;
-    return {std::nullopt,
-            cause != 0 ? std::generic_category().message(cause) : std::string("cannot be opened")};
-  }
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) {
-    return {std::nullopt, "cannot be read"};
-  }
-  return {std::move(bytes), {}};
+  return {shownFileName(operand),
+          console::readBoundedFile(console::pathFromUtf8(operand), kLargestConfigFile)};
 }
 
-std::string unreadable(const std::filesystem::path& file, const std::string& why) {
-  return console::utf8NameOf(file) + ": error: " + why + "\n";
+std::string whyUnread(const console::BoundedReading& reading) {
+  const std::string limit = std::to_string(kLargestConfigFile) + " bytes";
+  switch (reading.outcome) {
+    case Outcome::kRead:
+      break;
+    case Outcome::kUnreadable:
+      return reading.reason;
+    case Outcome::kDirectory:
+      return "is a directory";
+    case Outcome::kNotRegularFile:
+      return "not a regular file";
+    case Outcome::kTooLarge:
+      return reading.size
+                 ? std::to_string(*reading.size) + " bytes, larger than the limit of " + limit
+                 : "larger than the limit of " + limit;
+  }
+  return {};
+}
+
+// The reading of the source's bytes, or nothing with one line saying why there are none.
+std::optional<ConfigReading> readReported(const Source& source, std::ostream& out) {
+  if (source.reading.outcome != Outcome::kRead) {
+    out << source.name << ": error: " << whyUnread(source.reading) << '\n';
+    return std::nullopt;
+  }
+  return readConfig(source.reading.bytes);
 }
 
 }  // namespace
 
-std::string formatProblems(std::string_view fileName, const std::vector<ConfigProblem>& problems) {
+std::string formatProblems(std::string_view fileName, const std::vector<ConfigProblem>& problems,
+                           console::Charset charset) {
   std::ostringstream report;
   for (const ConfigProblem& problem : problems) {
     report << fileName << ':' << problem.line << ": "
            << (problem.level == ProblemLevel::kError ? "error" : "warning") << ": "
-           << problem.message << '\n';
+           << reportText(problem.message, charset) << '\n';
   }
   return report.str();
 }
 
-int checkConfig(const std::filesystem::path& file, std::ostream& out) {
-  const FileBytes read = readFileBytes(file);
-  if (!read.bytes) {
-    out << unreadable(file, read.whyNot);
-    return 1;
+int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset) {
+  const Source source = readSource(operand);
+  const std::optional<ConfigReading> reading = readReported(source, out);
+  if (!reading) {
+    return console::kFailureExitStatus;
   }
-  const ConfigReading reading = readConfig(*read.bytes);
-  out << formatProblems(console::utf8NameOf(file), reading.problems);
-  return reading.hasErrors() ? 1 : 0;
+  out << formatProblems(source.name, reading->problems, charset);
+  return reading->hasErrors() ? console::kFailureExitStatus : console::kSuccessStatus;
 }
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,
-                                                 std::ostream& out) {
-  const FileBytes read = readFileBytes(file);
-  if (!read.bytes) {
-    out << unreadable(file, read.whyNot);
+                                                 std::ostream& out, console::Charset charset) {
+  const Source source{shownFileName(console::utf8NameOf(file)),
+                      console::readBoundedFile(file, kLargestConfigFile)};
+  std::optional<ConfigReading> reading = readReported(source, out);
+  if (!reading) {
     return std::nullopt;
   }
-  ConfigReading reading = readConfig(*read.bytes);
-  if (reading.hasErrors()) {
-    out << formatProblems(console::utf8NameOf(file), reading.problems);
+  if (reading->hasErrors()) {
+    out << formatProblems(source.name, reading->problems, charset);
     return std::nullopt;
   }
-  return std::move(reading.record);
+  return std::move(reading->record);
 }
 
 }  // namespace editor

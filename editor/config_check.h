@@ -2,6 +2,7 @@
 // its problems reported as compilers report theirs, "FILE:LINE: error: ...".
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -9,20 +10,33 @@
 #include <string_view>
 #include <vector>
 
+#include "console/output_modes.h"
 #include "editor/config_reader.h"
 
 namespace editor {
 
-// One line per problem, in line order; nothing for a sound file.
-std::string formatProblems(std::string_view fileName, const std::vector<ConfigProblem>& problems);
+// A sound credit.cnf (16 settings, 10 options of 5 lines) takes a few kilobytes; a
+// larger file is refused unread, which keeps the time and memory of a check small.
+inline constexpr std::size_t kLargestConfigFile = std::size_t{64} * 1024;
 
-// Prints the file's problems, or one line saying why it cannot be read, and returns the
-// exit status: 0 without errors (warnings allowed), 1 with errors or an unreadable file.
-int checkConfig(const std::filesystem::path& file, std::ostream& out);
+// The operand of --check that means standard input, and the name its report gives it;
+// any other operand is a file name in UTF-8.
+inline constexpr std::string_view kStandardInputOperand = "-";
+inline constexpr std::string_view kStandardInputName = "(standard input)";
+
+// One line per problem, in line order; nothing for a sound file. Values are shown as
+// the report's character set shows them, control bytes quoted.
+std::string formatProblems(std::string_view fileName, const std::vector<ConfigProblem>& problems,
+                           console::Charset charset = console::Charset::kUtf8);
+
+// Prints the problems of the file (standard input for "-"), or one line saying why it
+// cannot be read, and returns the exit status: 0 without errors (warnings allowed), 1
+// with errors or an unreadable file.
+int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset);
 
 // The record of a file without errors; otherwise prints as checkConfig does and
 // returns nothing. Warnings are not printed: the editor shows the values themselves.
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,
-                                                 std::ostream& out);
+                                                 std::ostream& out, console::Charset charset);
 
 }  // namespace editor

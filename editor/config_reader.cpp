@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "console/line_input.h"
+#include "editor/control_characters.h"
+#include "editor/report_quoting.h"
 #include "editor/setting_table.h"
 
 namespace editor {
@@ -51,8 +53,9 @@ std::string what(std::size_t index) {
   return index < kSettingCount ? std::string(kSettingTable[index].name) : std::string("answer");
 }
 
+// Values are quoted so that a report shows their control bytes instead of acting on them.
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  return quotedValue(text);
 }
 
 class Reader {
@@ -124,6 +127,9 @@ void Reader::checkLineBytes(std::size_t index) {
   }
   if (line.text.find('\x1A') != std::string_view::npos) {
     error(index, "byte 26 in the line, which DOS reads as the end of the file");
+  }
+  if (std::optional<std::string> control = controlCharacterWarning(line.text)) {
+    warning(index, std::move(*control));
   }
 }
 

@@ -24,7 +24,7 @@ void showMarker(console::Console& console, int row, int column) {
 void echo(console::Console& console, int row, int column, const std::string& text) {
   console.setColor(console::kYellow, console::kBlue);
   console.locate(row, column);
-  console.printText(text, LineEnd::kNo);
+  console.printGlyphs(text, LineEnd::kNo);
   console.setColor(console::kLightGrey, console::kBlack);
 }
 
@@ -43,7 +43,7 @@ void finish(console::Console& console, int row, int column, int maximumLength,
     return;
   }
   console.locate(row, column);
-  console.printText(text, LineEnd::kNo);
+  console.printGlyphs(text, LineEnd::kNo);
   console.printText(std::string(static_cast<std::size_t>(maximumLength) - text.size(), ' '),
                     LineEnd::kNo);
 }

@@ -12,9 +12,9 @@
 #include "console/host_device.h"
 #include "console/program_arguments.h"
 #include "console/program_exit.h"
+#include "console/report_charset.h"
 #include "console/standard_files.h"
 #include "console/terminal_profile.h"
-#include "console/utf8_path.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
 #include "editor/config_record.h"
@@ -60,8 +60,8 @@ int runOnTerminal(const console::TerminalRequests& requests,
 // The file is read before the terminal is touched: a file that cannot be edited ends
 // the program with its problems printed and nothing drawn.
 int editExistingFile(const console::TerminalRequests& requests) {
-  const std::optional<editor::ConfigRecord> loaded =
-      editor::loadConfigForEditing(editor::kConfigFileName, std::cout);
+  const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
+      editor::kConfigFileName, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
     return 1;
   }
@@ -90,9 +90,10 @@ int main(int argc, char** argv) {
                                 kPaysetup.name);
   }
   if (options.has("check")) {
-    return editor::checkConfig(console::pathFromUtf8(options.value("check").value_or(
-                                   std::string(editor::kConfigFileName))),
-                               std::cout);
+    const int status =
+        editor::checkConfig(options.value("check").value_or(std::string(editor::kConfigFileName)),
+                            std::cout, console::reportCharset(requests.charset));
+    return console::finishStandardOutput(status, kPaysetup.name);
   }
   if (options.has("edit")) {
     return editExistingFile(requests);

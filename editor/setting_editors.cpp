@@ -50,7 +50,7 @@ void showSettingValues(console::Console& console, const ConfigRecord& record) {
   for (int item = kFirstSettingItem; item <= kLastSettingItem; ++item) {
     const std::string& value = record.*settingOfItem(item).value;
     console.locate(itemRow(item), kFieldColumn);
-    console.printText(std::string_view(value).substr(0, kLongestShown), LineEnd::kNo);
+    console.printGlyphs(std::string_view(value).substr(0, kLongestShown), LineEnd::kNo);
   }
 }
 
@@ -76,7 +76,7 @@ void editSetting(int item, console::Console& console, ConfigRecord& record, Open
   }
   if (setting.ending == Ending::kDirectory) {
     console.locate(row, kFieldColumn);
-    console.printText(value, LineEnd::kYes);
+    console.printGlyphs(value, LineEnd::kYes);
   }
   if (setting.divisorLine != 0) {
     setDivisor(value, record.*settingOfLine(setting.divisorLine).value);

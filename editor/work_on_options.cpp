@@ -32,7 +32,7 @@ void listOptions(console::Console& console, const ConfigRecord& record) {
   for (int number = 1; number <= optionsTaken(record); ++number) {
     const std::string line = (number < 10 ? " " : "") + std::to_string(number) + " " +
                              listingLine(record.menuOptions[static_cast<std::size_t>(number)]);
-    console.printText(std::string_view(line).substr(0, kListingWidth), LineEnd::kYes);
+    console.printGlyphs(std::string_view(line).substr(0, kListingWidth), LineEnd::kYes);
   }
   console.printText("", LineEnd::kYes);
 }

@@ -1,6 +1,7 @@
 // prompter: writes the door's prompt file credit.txt into the current directory.
 // Silent on success; a failing file operation ends it with the failure report.
 #include <iostream>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "console/failure_report.h"
 #include "console/line_file.h"
 #include "console/program_arguments.h"
+#include "console/program_exit.h"
+#include "console/save_signals.h"
 #include "console/standard_files.h"
 #include "prompter/command_line_options.h"
 #include "prompter/write_prompt_file.h"
@@ -38,7 +41,9 @@ int main(int argc, char** argv) {
   }
   console::letOversizedWritesFail();
   try {
-    console::LineFiles files{"."};
+    // Gone before a failure is reported: the report's key wait takes signals its own way.
+    const std::unique_ptr<console::ReplaceHooks> signals = console::watchEndingSignalsWhileSaving();
+    console::LineFiles files{".", *signals};
     prompter::writePromptFile(files);
     for (const std::string& warning : files.warnings()) {
       std::cerr << kModule << ": " << warning << '\n';
@@ -46,6 +51,8 @@ int main(int argc, char** argv) {
   } catch (const console::FileFailure& failure) {
     console::reportFailure(failure, kModule, kKeyPrompt);
     return console::kFailureExitStatus;
+  } catch (const console::ProgramExit& ending) {
+    return ending.status;  // an ending signal cancelled the save
   }
   return 0;
 }

@@ -92,6 +92,10 @@ const std::vector<Accepted> kAccepted = {
     {{"-c"}, {{"check", none()}}},
     {{"-cdoor.cnf"}, {{"check", value("door.cnf")}}},
     {{"-c", "door.cnf"}, {{"check", value("door.cnf")}}},
+    // ... or the one argument after "--", whatever it looks like.
+    {{"--check", "--", "-dash.cnf"}, {{"check", value("-dash.cnf")}}},
+    {{"-c", "--", "--help"}, {{"check", value("--help")}}},
+    {{"--check", "--"}, {{"check", none()}}},
 };
 
 class AcceptedForm : public ::testing::TestWithParam<Accepted> {};
@@ -118,6 +122,8 @@ const std::vector<Refused> kRefused = {
     {{""}, "unexpected operand ''"},
     {{"-"}, "unexpected operand '-'"},
     {{"--", "--help"}, "unexpected operand '--help'"},
+    {{"--check", "--", "a.cnf", "b.cnf"}, "unexpected operand 'b.cnf'"},
+    {{"--help", "--", "a.cnf"}, "unexpected operand 'a.cnf'"},
     {{"--help", "extra"}, "unexpected operand 'extra'"},
     {{"--colour"}, "unrecognized option '--colour'"},
     {{"--colour=16"}, "unrecognized option '--colour=16'"},

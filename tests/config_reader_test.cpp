@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "console/output_modes.h"
 #include "editor/config_check.h"
+#include "editor/report_quoting.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/temporary_directory.h"
 
@@ -130,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(
                    withLine(5, std::string(40, 'd') + "\\"),
                    {}},
         ReaderCase{"answer_longer_than_255", withLine(19, std::string(256, '5')), {{19, kWarning}}},
+        ReaderCase{"control_characters_warned_once_per_line",
+                   withLines(
+                       [](auto& l) {
+                         l[0] = "Pat\x0c\x07Sysop";
+                         l[16] = "A\x7f";
+                       }),
+                   {{1, kWarning}, {17, kWarning}}},
+        ReaderCase{
+            "colour_codes_in_a_display_line_are_meant", withLine(7, "\x1b[1;33mFee\x1b[0m:"), {}},
         ReaderCase{"problems_in_line_order",
                    withLines(
                        [](auto& l) {
@@ -165,6 +179,47 @@ TEST(ReadConfig, NoOptionsLeaveTheCountLineEmpty) {
   EXPECT_EQ(reading.record.menuCountText, "");
 }
 
+TEST(ReadConfig, AControlCharacterWarningNamesTheCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x0c", "control character 12 (Ctrl+L, form feed) in the value"},
+      {"a\tb", "control character 9 (Ctrl+I, tab) in the value"},
+      {"\x01\x0c", "control character 1 (Ctrl+A) in the value"},
+      {"\x7f", "control character 127 (Delete) in the value"},
+  };
+  for (const auto& [value, message] : cases) {
+    const editor::ConfigReading reading = editor::readConfig(withLine(1, value));
+    EXPECT_EQ(reading.problems, (std::vector<ConfigProblem>{{1, kWarning, message}})) << message;
+  }
+}
+
+// Values and file names are shown, never acted on; a backslash is doubled only where
+// it would otherwise read as the start of a shown byte.
+TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
+  struct Case {
+    std::string value;
+    console::Charset charset;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"NY", console::Charset::kUtf8, "\"NY\""},
+      {"C:\\INV\\", console::Charset::kUtf8, "\"C:\\INV\\\""},
+      {"\x1b[2J\x1b]0;title\x07", console::Charset::kUtf8, "\"\\x1b[2J\\x1b]0;title\\x07\""},
+      {"a\nb\x7f", console::Charset::kUtf8, "\"a\\x0ab\\x7f\""},
+      {"\\x1b", console::Charset::kUtf8, "\"\\\\x1b\""},
+      {"\\\x1b", console::Charset::kUtf8, "\"\\\\\\x1b\""},
+      {"\\\\", console::Charset::kUtf8, "\"\\\\\\\""},
+      {"caf\x82", console::Charset::kUtf8, "\"caf\xc3\xa9\""},
+      {"caf\x82", console::Charset::kCp437, "\"caf\x82\""},
+      {"caf\x82", console::Charset::kAscii, "\"caf\\x82\""},
+      {"caf\x82 \xB0", console::Charset::kLatin1, "\"caf\xe9 \\xb0\""},
+      {"C:\\\x82", console::Charset::kAscii, "\"C:\\\\\\x82\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(editor::reportText(editor::quotedValue(c.value), c.charset), c.shown) << c.shown;
+  }
+  EXPECT_EQ(editor::shownFileName("new\nline\x1b.cnf"), "new\\x0aline\\x1b.cnf");
+}
+
 TEST(CheckReport, OneLinePerProblemAsCompilersWriteThem) {
   const std::vector<ConfigProblem> problems = {{3, kError, "line ends in LF without CR"},
                                                {14, kWarning, "flag \"x\" is not Y, N, y or n"}};
@@ -186,15 +241,23 @@ TEST(CheckReport, ExitStatusFollowsTheErrors) {
   };
   std::vector<std::string> warned = soundLines();
   warned[13] = "x";
+  // The sound file grown to size by an answer longer than its editor takes (a warning).
+  const auto ofSize = [](std::size_t size) {
+    const std::size_t grow = size - crLfText(soundLines()).size();
+    return withLine(19, "50" + std::string(grow, '0'));
+  };
   for (const Check& check : {
            Check{write("sound.cnf", crLfText(soundLines())), 0, 0},
            Check{write("warned.cnf", crLfText(warned)), 0, 1},
            Check{write("broken.cnf", "Pat\n"), 1, 2},
            Check{directory.path() / "missing.cnf", 1, 1},
            Check{directory.path(), 1, 1},
+           Check{write("at_the_limit.cnf", ofSize(editor::kLargestConfigFile)), 0, 1},
+           Check{write("over_the_limit.cnf", ofSize(editor::kLargestConfigFile + 1)), 1, 1},
        }) {
     std::ostringstream out;
-    EXPECT_EQ(editor::checkConfig(check.file, out), check.status) << check.file;
+    EXPECT_EQ(editor::checkConfig(check.file.string(), out, console::Charset::kUtf8), check.status)
+        << check.file;
     const std::string report = out.str();
     EXPECT_EQ(static_cast<std::size_t>(std::count(report.begin(), report.end(), '\n')), check.lines)
         << report;

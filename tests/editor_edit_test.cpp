@@ -54,6 +54,43 @@ TEST(EditExisting, MainScreenShowsEachValueInItsFieldAndTheLoadedCount) {
   EXPECT_EQ(testing_support::differences(s.screen(), expected), "");
 }
 
+// A stored form feed, bell or tab is shown as its glyph in its one cell, wherever the
+// value is shown: acted on, the form feed would blank the main screen.
+TEST(EditExisting, ControlCodesInValuesShowAsGlyphsAndActOnNothing) {
+  const std::string value = "Pat\x0c\x07\tSysop";
+  std::vector<std::string> settings = kSettings;
+  settings[0] = value;
+  const std::string file = configFile(settings, {option(value)});
+  struct Place {
+    const char* name;
+    int item;  // 0: the main screen as it waits
+    int row;
+    int column;
+  };
+  for (const Place& place : {Place{"main screen", 0, 4, 38}, Place{"field", 1, 4, 38},
+                             Place{"option list", 15, 4, 10}}) {
+    EditorScenario s;
+    if (place.item != 0) {
+      s.choose(place.item);
+    }
+    s.runEditing(file);
+    ASSERT_FALSE(s.ended()) << place.name;
+    EXPECT_EQ(s.screen().text(place.row, place.column, place.column + 10), value) << place.name;
+    EXPECT_EQ(s.screen().text(2, 3, 31).find("Menu Options Added So Far"),
+              place.item == 15 ? 0U : std::string::npos)
+        << place.name;
+    EXPECT_EQ(s.device().bellCount(), 0) << place.name;
+  }
+  EditorScenario s;
+  s.runEditing(file);
+  testing_support::ExpectedScreen expected = testing_support::mainScreenLayout("1", "12:00:00");
+  for (int item = 1; item <= 14; ++item) {
+    const int line = item <= 8 ? item : item <= 10 ? item + 1 : item + 2;
+    expected.paint(item + 3, 38, settings[static_cast<std::size_t>(line - 1)], 7, 0);
+  }
+  EXPECT_EQ(testing_support::differences(s.screen(), expected), "") << "the rest stands as drawn";
+}
+
 TEST(EditExisting, FieldStartsWithTheValueAndBackspaceRemovesFromItsEnd) {
   EditorScenario s;
   s.choose(1).press(kBackspace, 5).type("Lee");

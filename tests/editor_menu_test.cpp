@@ -160,7 +160,7 @@ TEST(MainMenu, TheClockRunsWhileTheMenuWaitsAndOnlyThen) {
   EditorScenario s;
   s.confirmStart().pause(std::chrono::milliseconds{2600}).press(kDown);
   s.run();
-  EXPECT_EQ(s.screen().text(1, 72, 79), "12:00:03");
+  EXPECT_EQ(s.screen().text(1, 72, 79), "12:00:02") << "2.6 s in: the second that has begun";
   EXPECT_EQ(s.screen().cell(1, 72).foreground, 14);
   EXPECT_EQ(s.screen().cell(1, 72).background, 3);
   EXPECT_EQ(s.screen().cell(1, 80).glyph, 0xDB);

@@ -279,8 +279,10 @@ TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlac
       _exit(2);
     }
     LineFiles shared{dir.path()};
-    const std::string outcome =
-        failureOf([&] { writeFile(shared, kName, {"new"}); }).value_or("saved");
+    std::string outcome = failureOf([&] { writeFile(shared, kName, {"new"}); }).value_or("saved");
+    for (const std::string& warning : shared.warnings()) {
+      outcome += "\n" + warning;
+    }
     _exit(write(pipeEnds[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size())
               ? 0
               : 1);
@@ -292,7 +294,10 @@ TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlac
   ASSERT_EQ(waitpid(child, &status, 0), child);
   fs::permissions(dir.path(), fs::perms(0755));
 
-  EXPECT_EQ(outcome, "saved");
+  EXPECT_EQ(outcome, "saved\n" + std::string(kName) +
+                         " is saved, but in place: its folder takes no new file, so its old text "
+                         "could not be kept as " +
+                         std::string(kBackupName));
   EXPECT_EQ(fileContents(target()), "new\r\n");
   EXPECT_EQ(fileContents(backup()), "an older backup");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));

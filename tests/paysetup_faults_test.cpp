@@ -30,6 +30,7 @@
 #include "tests/support/door_directory.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/program_on_path.h"
+#include "tests/support/strace_injection.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -42,7 +43,9 @@ using console::kRows;
 using std::chrono_literals::operator""ms;
 using testing_support::CellView;
 using testing_support::kCountLine;
+using testing_support::kNoLeakCheckUnderTrace;
 using testing_support::TerminalSession;
+using testing_support::workingStrace;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
 using testing_support::hostkey::kEsc;
@@ -299,6 +302,12 @@ TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
   EXPECT_EQ(everything(), before);
 }
 
+// Signals nobody asks for by name whose default action would end the program with the
+// terminal left raw.
+const Signal kOtherEndingSignals[] = {
+    {"User1", SIGUSR1},   {"User2", SIGUSR2},    {"Alarm", SIGALRM}, {"VirtualAlarm", SIGVTALRM},
+    {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU}, {"Poll", SIGPOLL},  {"RealTime", SIGRTMIN}};
+
 std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
   return std::string(std::get<0>(info.param).name) +
          kPlaceNames.at(static_cast<std::size_t>(std::get<1>(info.param)));
@@ -309,6 +318,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndingSignal,
                                             ::testing::Values(Place::kMainMenu, Place::kField,
                                                               Place::kOptionDialogue)),
                          endingSignalName);
+INSTANTIATE_TEST_SUITE_P(OtherSignals, EndingSignal,
+                         ::testing::Combine(::testing::ValuesIn(kOtherEndingSignals),
+                                            ::testing::Values(Place::kMainMenu)),
+                         endingSignalName);
+
+// A terminal that stops reading once the screen is drawn (a dead SSH session) gets a
+// short chance at the leave sequence, no more.
+class EndingSignalAfterOutputStopped : public PaysetupFaults,
+                                       public ::testing::WithParamInterface<Signal> {};
+
+TEST_P(EndingSignalAfterOutputStopped, EndsWithinASecondWithTheTerminalRestored) {
+  TerminalSession session(paysetup());
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  session.type(std::string(kDown) + std::string(kDown));
+  ASSERT_TRUE(session.waitUntil([&] { return testing_support::labelIn(session, 2, kLightGrey); }))
+      << session.screenText();
+  session.stopOutput();
+  session.type(std::string(kUp));  // a frame that cannot go out
+
+  session.sendSignal(GetParam().number);
+  EXPECT_EQ(session.waitForExit(std::chrono::seconds{1}), 128 + GetParam().number);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalAfterOutputStopped,
+                         ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
 // Stopping, resizing and hanging up.
@@ -409,19 +445,6 @@ TEST_F(PaysetupFaults, AnArrowWhoseBytesArriveApartOnASlowLinkIsStillOneKey) {
       << "item 1 highlighted\n"
       << session.screenText();
   EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
-}
-
-// LeakSanitizer cannot watch a traced process and would end it with status 1.
-const std::pair<std::string, std::string> kNoLeakCheckUnderTrace{"ASAN_OPTIONS", "detect_leaks=0"};
-
-// strace makes a system call of the save fail or brings a signal at it, exactly there.
-std::string workingStrace() {
-  const std::string strace = testing_support::programOnPath("strace").value_or("");
-  if (strace.empty() ||
-      std::system((strace + " -o /dev/null -e trace=none true >/dev/null 2>&1").c_str()) != 0) {
-    return {};
-  }
-  return strace;
 }
 
 struct InjectedSave {
@@ -570,6 +593,7 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
     options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups", PAYSETUP_PATH};
   }
   fs::permissions(door_.path(), fs::perms(0555));
+  options.captureStandardError = true;
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   session.type(std::string(kUp) + std::string(kEnter));
@@ -577,6 +601,9 @@ TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPl
   fs::permissions(door_.path(), fs::perms(0755));
 
   EXPECT_EQ(status, 0) << session.screenText();
+  EXPECT_EQ(session.standardError(),
+            "paysetup: credit.cnf is saved, but in place: its folder takes no new file, so its "
+            "old text could not be kept as credit.cnf.bak\n");
   EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n");
   EXPECT_EQ(everything().size(), 2U) << "the folder and the file, nothing beside it";
 }

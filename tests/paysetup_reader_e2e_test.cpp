@@ -1,9 +1,12 @@
 // The real paysetup reading credit.cnf: --check's report and exit status, --edit
 // refusing a file it cannot edit before it touches the terminal, and --edit saving.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,21 +51,42 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
   write("credit.cnf", kSound);
   write("warned.cnf", std::string(kSound).replace(kSound.find("\r\nY\r\n") + 2, 1, "x"));
   write("broken.cnf", "Pat\n");
+  write("-dash.cnf", "Pat\n");
+  ASSERT_EQ(mkfifo((directory_.path() / "fifo").c_str(), 0600), 0);
+  fs::create_directory(directory_.path() / "folder");
+  // Sparse: 100 MB that take no room, and that a bounded reader never reads.
+  std::ofstream(directory_.path() / "huge.cnf", std::ios::binary).close();
+  fs::resize_file(directory_.path() / "huge.cnf", 100'000'000);
   struct Run {
     std::vector<std::string> arguments;
     int status;
-    std::string firstRow;  // what the report starts with; "" for none
+    std::string firstRow;                          // what the report starts with; "" for none
+    std::optional<fs::path> input = std::nullopt;  // standard input instead of the terminal
   };
   for (const Run& run : std::vector<Run>{
            {{"--check"}, 0, ""},
            {{"--check", "warned.cnf"}, 0, "warned.cnf:14: warning: "},
            {{"--check", "broken.cnf"}, 1, "broken.cnf:1: error: "},
-           {{"--check", "missing.cnf"}, 1, "missing.cnf: error: "},
+           {{"--check", "missing.cnf"}, 1, "missing.cnf: error: No such file or directory"},
+           {{"--check", "folder"}, 1, "folder: error: is a directory"},
+           {{"--check", "fifo"}, 1, "fifo: error: not a regular file"},
+           {{"--check", "/dev/zero"}, 1, "/dev/zero: error: not a regular file"},
+           {{"--check", "huge.cnf"},
+            1,
+            "huge.cnf: error: 100000000 bytes, larger than the limit of 65536 bytes"},
+           {{"--check", "--", "-dash.cnf"}, 1, "-dash.cnf:1: error: "},
+           {{"--check", "-"}, 1, "(standard input):1: error: ", directory_.path() / "broken.cnf"},
+           {{"--check", "-"},
+            1,
+            "(standard input): error: larger than the limit of 65536 bytes",
+            "/dev/zero"},
            {{"--check", "a", "b"}, 2, "paysetup: "},
            {{"--check", "--edit"}, 2, "paysetup: --check and --edit do not go together"},
            {{"--bogus"}, 2, "paysetup: unrecognized option"},
        }) {
-    TerminalSession session(paysetup(run.arguments));
+    TerminalSession::Options options = paysetup(run.arguments);
+    options.standardInputFile = run.input;
+    TerminalSession session(options);
     ASSERT_EQ(session.waitForExit(), run.status) << run.arguments.back();
     EXPECT_EQ(session.rowText(1).substr(0, run.firstRow.size()), run.firstRow)
         << session.screenText();
@@ -75,6 +99,31 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
     testing_support::expectTerminalRestored(session);
   }
   EXPECT_EQ(config(), kSound);
+  // The largest of the programs run so far, none of which read more than 64 KiB.
+  rusage children{};
+  ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
+  EXPECT_LT(children.ru_maxrss, 64L * 1024) << "KiB";
+}
+
+// A report that cannot be written is a failure, as for --help.
+TEST_F(PaysetupReading, CheckWhoseReportIsLostFails) {
+  write("broken.cnf", "Pat\n");
+  TerminalSession::Options options = paysetup({});
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" --check broken.cnf >/dev/full", PAYSETUP_PATH};
+  options.captureStandardError = true;
+  TerminalSession session(options);
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.standardError(), "paysetup: cannot write to standard output\n");
+}
+
+TEST_F(PaysetupReading, EditRefusesAFifoWithoutWaitingOnIt) {
+  ASSERT_EQ(mkfifo((directory_.path() / "credit.cnf").c_str(), 0600), 0);
+  TerminalSession session(paysetup({"--edit"}));
+  ASSERT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.rowText(1), "credit.cnf: error: not a regular file" + std::string(43, ' '));
+  EXPECT_EQ(session.bytesReceived(), session.rowText(1).find_last_not_of(' ') + 3)
+      << "nothing drawn";
+  testing_support::expectTerminalRestored(session);
 }
 
 TEST_F(PaysetupReading, EditRefusesAFileWithErrorsBeforeDrawingAnything) {

@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/strace_injection.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_session.h"
 
@@ -60,8 +63,8 @@ class PrompterEndToEnd : public ::testing::Test {
   }
 
   [[nodiscard]] fs::path promptFile() const { return directory_.path() / "credit.txt"; }
+  [[nodiscard]] fs::path backupFile() const { return directory_.path() / "credit.txt.bak"; }
 
- private:
   testing_support::TemporaryDirectory directory_{"prompter-e2e"};
 };
 
@@ -139,5 +142,63 @@ TEST_F(PrompterEndToEnd, AStopAtTheKeyPromptHandsBackTheTerminalAndContinuingWai
       "");
   expectOldPromptFileUntouched();
 }
+
+// An ending signal brought by strace at one step of the save: before the new file takes
+// the name it cancels everything; from the rename on the save completes, .bak and all.
+struct InjectedSignal {
+  const char* name;
+  const char* injection;  // strace's -e inject= argument
+  int status;
+  bool saved;
+};
+
+void PrintTo(const InjectedSignal& injected, std::ostream* out) {
+  *out << injected.name;
+}
+
+const InjectedSignal kInjectedSignals[] = {
+    {"WhileTheFileSyncs", "fsync:signal=SIGTERM:when=1", 128 + SIGTERM, false},
+    {"AtTheRename", "rename,renameat,renameat2:signal=SIGTERM:when=1", 0, true},
+};
+
+class PrompterSignalWhileSaving : public PrompterEndToEnd,
+                                  public ::testing::WithParamInterface<InjectedSignal> {};
+
+TEST_P(PrompterSignalWhileSaving, KeepsTheSaveRule) {
+  const std::string strace = testing_support::workingStrace();
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  const InjectedSignal& injected = GetParam();
+  const std::string oldBackup = "The prompts before those\r\n";
+  std::ofstream(promptFile(), std::ios::binary) << kOldPrompts;
+  std::ofstream(backupFile(), std::ios::binary) << oldBackup;
+  TerminalSession::Options options = prompter();
+  options.argv = {strace,       "-qq",
+                  "-o",         "/dev/null",
+                  "-e",         "trace=fsync,rename,renameat,renameat2",
+                  "-e",         std::string("inject=") + injected.injection,
+                  PROMPTER_PATH};
+  options.environment.push_back(testing_support::kNoLeakCheckUnderTrace);
+  TerminalSession session(options);
+
+  EXPECT_EQ(session.waitForExit(), injected.status) << session.screenText();
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(directory_.path())) {
+    entries.push_back(entry.path().filename());
+  }
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<fs::path>{"credit.txt", "credit.txt.bak"}));
+  if (injected.saved) {
+    EXPECT_EQ(fs::file_size(promptFile()), 1050U);
+    EXPECT_EQ(testing_support::fileContents(backupFile()), kOldPrompts);
+  } else {
+    EXPECT_EQ(testing_support::fileContents(promptFile()), kOldPrompts);
+    EXPECT_EQ(testing_support::fileContents(backupFile()), oldBackup);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, PrompterSignalWhileSaving, ::testing::ValuesIn(kInjectedSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -165,9 +165,12 @@ TEST_F(ScreenTest, IntegersPrintWithSignDigitsAndOneSpace) {
   }
 }
 
-TEST_F(ScreenTest, ClockShowsLocalTimeRoundedToTheNearestSecond) {
+// Late in a second the clock still shows that second, as the time of day has it.
+TEST_F(ScreenTest, ClockShowsTheLocalSecondThatHasBegun) {
   EXPECT_EQ(con.clockText(), "12:00:00");
-  device.advanceClock(std::chrono::milliseconds{499});
+  device.advanceClock(std::chrono::milliseconds{700});
+  EXPECT_EQ(con.clockText(), "12:00:00");
+  device.advanceClock(std::chrono::milliseconds{299});
   EXPECT_EQ(con.clockText(), "12:00:00");
   device.advanceClock(std::chrono::milliseconds{1});
   EXPECT_EQ(con.clockText(), "12:00:01");
@@ -175,14 +178,15 @@ TEST_F(ScreenTest, ClockShowsLocalTimeRoundedToTheNearestSecond) {
   EXPECT_EQ(con.clockText(), "01:00:01");
 }
 
-TEST_F(ScreenTest, ClockWaitEndsWhenTheShownSecondChanges) {
+// Started 700 ms into a second, the wait ends at the next whole second, not earlier.
+TEST_F(ScreenTest, ClockWaitEndsAtTheNextWholeSecond) {
+  device.advanceClock(std::chrono::milliseconds{700});
   device.arrive({testing_support::keyOf('x')}, std::chrono::seconds{10});
-  const std::string before = con.clockText();
   con.waitForKeyOrClockChange();
   EXPECT_EQ(con.readKeyNow(), std::nullopt);
-  EXPECT_NE(con.clockText(), before);
+  EXPECT_EQ(con.clockText(), "12:00:01");
   EXPECT_EQ(device.now(), console::Clock::time_point{testing_support::ScriptedDevice::kStartTime} +
-                              std::chrono::milliseconds{500});
+                              std::chrono::seconds{1});
 }
 
 }  // namespace

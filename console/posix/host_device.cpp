@@ -104,6 +104,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   [[nodiscard]] int signalFd() const override { return signals_.fd(); }
   void actOnSignals() override { handleSignals(); }
+  [[nodiscard]] bool endingUnderway() const noexcept override { return ending_; }
   bool endingHasCome() noexcept override {
     if (ending_) {
       return true;

@@ -4,7 +4,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 
 #include "console/console_device.h"
 #include "console/posix/descriptor_wait.h"
@@ -15,6 +18,16 @@ namespace console {
 namespace {
 
 constexpr int kOutput = STDOUT_FILENO;
+
+// After an ending signal the last bytes get this long to go out, and no longer: a
+// terminal that stopped reading (a dead SSH session) must not hold the ending back.
+constexpr std::chrono::milliseconds kLastBytesGrace{250};
+
+int millisecondsUntil(std::chrono::steady_clock::time_point until) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
 
 }  // namespace
 
@@ -52,7 +65,8 @@ std::optional<ScreenSize> StandardOutputSink::size() const {
 }
 
 // As far as the screen takes bytes. Signals that come while it takes nothing are acted
-// on at once, and the presenter then decides whether the rest is still wanted.
+// on at once, and the presenter then decides whether the rest is still wanted. Once an
+// ending has come, what the screen does not take within the grace is dropped.
 std::size_t StandardOutputSink::write(std::string_view bytes) {
   std::size_t sent = 0;
   while (sent < bytes.size()) {
@@ -60,7 +74,11 @@ std::size_t StandardOutputSink::write(std::string_view bytes) {
     if (written > 0) {
       sent += static_cast<std::size_t>(written);
     } else if (written < 0 && errno == EAGAIN) {
-      if (!awaitRoomForOutput()) {
+      if (const std::optional<int> left = graceLeft()) {
+        if (*left == 0 || (!awaitRoomForOutput(*left) && signals_.endingHasCome())) {
+          return bytes.size();
+        }
+      } else if (!awaitRoomForOutput()) {
         signals_.actOnSignals();
         return sent;
       }
@@ -72,14 +90,17 @@ std::size_t StandardOutputSink::write(std::string_view bytes) {
   return sent;
 }
 
-// Dropped once an ending signal has come or the screen is gone.
+// Dropped once an ending signal comes or the screen is gone; after an ending signal
+// that came before, dropped once the screen has taken nothing for a short while.
 void StandardOutputSink::writeLast(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const ssize_t written = ::write(kOutput, bytes.data(), bytes.size());
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EAGAIN) {
-      if (!awaitRoomForOutput() && signals_.endingHasCome()) {
+      const std::optional<int> left = graceLeft();
+      if ((left && *left == 0) ||
+          (!awaitRoomForOutput(left.value_or(-1)) && signals_.endingHasCome())) {
         return;
       }
     } else if (written == 0 || errno != EINTR) {
@@ -88,9 +109,23 @@ void StandardOutputSink::writeLast(std::string_view bytes) noexcept {
   }
 }
 
-bool StandardOutputSink::awaitRoomForOutput() const {
+std::optional<int> StandardOutputSink::graceLeft() noexcept {
+  if (!giveUpAt_ && signals_.endingUnderway()) {
+    giveUpAt_ = std::chrono::steady_clock::now() + kLastBytesGrace;
+  }
+  if (!giveUpAt_) {
+    return std::nullopt;
+  }
+  return millisecondsUntil(*giveUpAt_);
+}
+
+bool StandardOutputSink::awaitRoomForOutput(int timeoutMs) const {
+  const std::optional<std::chrono::milliseconds> timeout =
+      timeoutMs < 0
+          ? std::nullopt
+          : std::optional<std::chrono::milliseconds>(std::chrono::milliseconds{timeoutMs});
   const WaitOutcome outcome =
-      waitForDescriptor(kOutput, Readiness::kWritable, signals_.signalFd(), std::nullopt);
+      waitForDescriptor(kOutput, Readiness::kWritable, signals_.signalFd(), timeout);
   // Interrupted by a signal, which is then on the pipe; any other failure shows at the
   // next write.
   return !outcome.interrupted && !outcome.signalCame;

@@ -3,6 +3,7 @@
 // the signals.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -27,6 +28,8 @@ class SignalWatch {
   // For the last bytes, which nothing may interrupt: true once an ending signal has
   // come. The signals are kept to be acted on later.
   virtual bool endingHasCome() noexcept = 0;
+  // Whether the program is ending on a signal it acted on; takes no signal.
+  [[nodiscard]] virtual bool endingUnderway() const noexcept = 0;
 };
 
 // A screen that is not a terminal is never asked its size.
@@ -49,13 +52,18 @@ class StandardOutputSink final : public ScreenSink {
   void stopBlocking() noexcept;
 
  private:
-  // Waits until the screen takes more bytes or a signal has come; false when a signal
-  // has come.
-  [[nodiscard]] bool awaitRoomForOutput() const;
+  // Waits until the screen takes more bytes, a signal has come or timeoutMs have passed
+  // (-1: no limit); false when a signal has come.
+  [[nodiscard]] bool awaitRoomForOutput(int timeoutMs = -1) const;
+
+  // Once an ending signal has come: how many milliseconds of the short chance the last
+  // bytes get are left, the first call starting it. Nothing before an ending.
+  [[nodiscard]] std::optional<int> graceLeft() noexcept;
 
   ScreenKind kind_;
   SignalWatch& signals_;
   int savedOutputFlags_;
+  std::optional<std::chrono::steady_clock::time_point> giveUpAt_;
 };
 
 }  // namespace console

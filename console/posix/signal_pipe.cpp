@@ -39,19 +39,26 @@ SignalPipe::SignalPipe() {
     fcntl(end, F_SETFD, fcntl(end, F_GETFD) | FD_CLOEXEC);
   }
   signalPipeInput = ends_[1];
-  for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
-    sigaction(kWatchedSignals[i], nullptr, &saved_[i]);
+  std::vector<int> watched(kWatchedSignals.begin(), kWatchedSignals.end());
+  // Not constants: the C library keeps the first few real-time signals for itself.
+  for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
+    watched.push_back(realTime);
+  }
+  for (const int signal : watched) {
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    saved_.emplace_back(signal, before);
     // A signal ignored by whoever started the program (nohup, a background job)
     // stays ignored.
-    if (saved_[i].sa_handler != SIG_IGN) {
-      catchSignal(kWatchedSignals[i]);
+    if (before.sa_handler != SIG_IGN) {
+      catchSignal(signal);
     }
   }
 }
 
 SignalPipe::~SignalPipe() {
-  for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
-    sigaction(kWatchedSignals[i], &saved_[i], nullptr);
+  for (const auto& [signal, before] : saved_) {
+    sigaction(signal, &before, nullptr);
   }
   signalPipeInput = -1;
   close(ends_[0]);

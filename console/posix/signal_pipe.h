@@ -5,14 +5,19 @@
 
 #include <array>
 #include <csignal>
+#include <utility>
 #include <vector>
 
 namespace console {
 
-// SIGPIPE too: a screen whose reader has gone ends the program like any other ending,
-// with the terminal restored.
-inline constexpr std::array<int, 8> kWatchedSignals = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT,
-                                                       SIGPIPE, SIGTSTP, SIGCONT, SIGWINCH};
+// Every signal whose default action ends the process ends the program with the
+// terminal restored: SIGPIPE (a screen whose reader has gone), the timer, user and
+// limit signals and the real-time ones as well as the four asked for by name. SIGXFSZ
+// stays ignored where a program turns it into a write error. SIGTRAP is left to
+// debuggers, and the faults of the program itself (SIGSEGV and the like) to the system.
+inline constexpr std::array kWatchedSignals = {
+    SIGTERM,   SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+    SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPOLL, SIGTSTP, SIGCONT, SIGWINCH};
 
 // Catches the watched signals for as long as it lives; one at a time.
 class SignalPipe {
@@ -34,7 +39,8 @@ class SignalPipe {
   static void catchSignal(int signal);
 
   std::array<int, 2> ends_{-1, -1};
-  std::array<struct sigaction, kWatchedSignals.size()> saved_{};
+  // Each caught signal with the action it had before.
+  std::vector<std::pair<int, struct sigaction>> saved_;
 };
 
 }  // namespace console

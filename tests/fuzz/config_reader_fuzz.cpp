@@ -1,6 +1,9 @@
 // Arbitrary bytes as credit.cnf: no crash or sanitizer report, the problems in line
-// order on lines the file has (or the one after its last), and a file without errors
-// read exactly: its record written out again gives the same bytes.
+// order on lines the file has (or the one after its last), a file without errors read
+// exactly (its record written out again gives the same bytes), and a report of one line
+// per problem, without a control byte, in every character set. Inputs run beyond the
+// largest file --check reads (tools/run-fuzzers allows them); the reader never sees
+// more than that, so the target stops there too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +11,10 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/output_modes.h"
+#include "editor/config_check.h"
 #include "editor/config_reader.h"
 #include "editor/setting_table.h"
 
@@ -34,11 +40,44 @@ std::string written(const editor::ConfigRecord& record) {
   std::abort();
 }
 
+// Each problem one line that starts with the file's name and acts on no terminal.
+void checkReport(const std::vector<editor::ConfigProblem>& problems) {
+  for (const console::Charset charset : {console::Charset::kUtf8, console::Charset::kCp437,
+                                         console::Charset::kLatin1, console::Charset::kAscii}) {
+    const std::string report = editor::formatProblems("credit.cnf", problems, charset);
+    if (std::count(report.begin(), report.end(), '\n') !=
+        static_cast<std::ptrdiff_t>(problems.size())) {
+      broken("a problem takes other than one line of the report");
+    }
+    if (std::any_of(report.begin(), report.end(), [](char c) {
+          const auto byte = static_cast<unsigned char>(c);
+          return (byte < ' ' && c != '\n') || byte == 0x7F;
+        })) {
+      broken("a control byte in the report");
+    }
+    // Latin-1's C1 controls (0x80-0x9F, CSI among them) are controls too.
+    if (charset == console::Charset::kLatin1 &&
+        std::any_of(report.begin(), report.end(), [](char c) {
+          const auto byte = static_cast<unsigned char>(c);
+          return byte >= 0x80 && byte < 0xA0;
+        })) {
+      broken("a C1 control byte in a Latin-1 report");
+    }
+    if (charset == console::Charset::kAscii &&
+        std::any_of(report.begin(), report.end(),
+                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+      broken("a byte beyond ASCII in an ASCII report");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string_view bytes(reinterpret_cast<const char*>(data),
+                               std::min(size, editor::kLargestConfigFile));
   const editor::ConfigReading reading = editor::readConfig(bytes);
+  checkReport(reading.problems);
   // At most one line per CR or LF, one more without a line end, and the one after.
   const auto lastLine =
       static_cast<int>(std::count_if(bytes.begin(), bytes.end(),

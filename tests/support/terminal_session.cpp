@@ -330,6 +330,7 @@ class TerminalSession::Impl {
   void resize(int rows, int columns);
   void sendSignal(int signal);
   void hangUp();
+  void stopOutput();
   void feedScreen(std::string_view bytes);
 
   [[nodiscard]] int rows() const;
@@ -639,6 +640,14 @@ void TerminalSession::Impl::hangUp() {
   terminalEnded_ = true;
 }
 
+// What the program sent so far is read first, so that the screen shows it.
+void TerminalSession::Impl::stopOutput() {
+  pump(milliseconds{0});
+  if (::tcflow(slave_.get(), TCOOFF) != 0) {
+    throwErrno("tcflow");
+  }
+}
+
 void TerminalSession::Impl::feedScreen(std::string_view bytes) {
   pump(milliseconds{0});
   terminal_.feed(bytes);
@@ -761,6 +770,9 @@ void TerminalSession::sendSignal(int signal) {
 }
 void TerminalSession::hangUp() {
   impl_->hangUp();
+}
+void TerminalSession::stopOutput() {
+  impl_->stopOutput();
 }
 void TerminalSession::feedScreen(std::string_view bytes) {
   impl_->feedScreen(bytes);

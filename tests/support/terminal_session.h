@@ -116,6 +116,9 @@ class TerminalSession {
   // drops: the program sees a hang-up. Its screen is no longer read, nor can keys be
   // typed or the settings read.
   void hangUp();
+  // Suspends the terminal's output (tcflow TCOOFF), as a terminal that stopped reading
+  // does: from now on every write of the program waits.
+  void stopOutput();
   // Feeds bytes to the emulator as though the program had written them, so that a test
   // can spoil what the screen shows and see the program paint it again.
   void feedScreen(std::string_view bytes);

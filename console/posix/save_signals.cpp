@@ -1,0 +1,40 @@
+#include "console/save_signals.h"
+
+#include <csignal>
+#include <vector>
+
+#include "console/exit_status.h"
+#include "console/posix/signal_pipe.h"
+#include "console/program_exit.h"
+
+namespace console {
+
+namespace {
+
+class SaveSignals final : public ReplaceHooks {
+ public:
+  // A stop waits until the save can be cancelled or is done; it then stops the
+  // program, which continues where it was.
+  void beforeFileReplaced() override {
+    for (const int signal : signals_.take()) {
+      if (signal == SIGTSTP) {
+        signals_.stopProcess();
+      } else if (signal != SIGCONT && signal != SIGWINCH) {
+        throw ProgramExit{signalStatus(signal), {}};
+      }
+    }
+  }
+  // Ending signals that come from now on are dropped with the pipe: the save is done.
+  void fileReplaced() override {}
+
+ private:
+  SignalPipe signals_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReplaceHooks> watchEndingSignalsWhileSaving() {
+  return std::make_unique<SaveSignals>();
+}
+
+}  // namespace console

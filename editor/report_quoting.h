@@ -1,0 +1,30 @@
+// How the reports of --check and --edit show text they did not write themselves: the
+// values of credit.cnf and the name of the file. A report never acts on a terminal and
+// each of its problems stays one line, whatever a crafted file holds.
+//
+// A control byte (0-31, 127) is shown as \xHH, two lowercase hexadecimal digits. A
+// backslash stays as it is (a directory reads as typed) except before an x, another
+// backslash, a control byte or a byte beyond ASCII, where it is doubled: so \x always
+// starts a shown byte, and \\ is one backslash.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/output_modes.h"
+
+namespace editor {
+
+// A value of credit.cnf between double quotes; its code page 437 bytes beyond ASCII are
+// kept, for reportText to convert.
+[[nodiscard]] std::string quotedValue(std::string_view value);
+
+// A report's text, in code page 437 as the file has it, for a terminal of charset: as
+// UTF-8, as it is, in Latin-1 where it has the character, and otherwise (and in ASCII)
+// with each byte beyond ASCII as \xHH.
+[[nodiscard]] std::string reportText(std::string_view cp437, console::Charset charset);
+
+// A file's name as given (in the system's own encoding), control bytes shown.
+[[nodiscard]] std::string shownFileName(std::string_view name);
+
+}  // namespace editor
