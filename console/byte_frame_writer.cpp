@@ -5,15 +5,37 @@
 
 namespace console {
 
+namespace {
+
+int columnsOf(std::optional<ScreenSize> size) {
+  return size ? size->columns : kColumns;
+}
+
+}  // namespace
+
 ByteFrameWriter::ByteFrameWriter(RenderOptions options, ScreenSink& sink,
                                  TerminalModeSwitches modes)
     : sink_(sink), renderer_(options), modes_(std::move(modes)) {}
 
+// The presenter asks whenever the size may have changed: the width is kept for the
+// renderer from here.
+std::optional<ScreenSize> ByteFrameWriter::size() const {
+  const std::optional<ScreenSize> size = sink_.size();
+  columns_ = columnsOf(size);
+  return size;
+}
+
 // A mode that changed goes out even when no cell did (reporting off before the
 // failure report).
 bool ByteFrameWriter::writeFrame(const Screen& screen, Cursor cursor) {
+  renderer_.setTerminalColumns(columns_);
   const std::string bytes = renderer_.frame(screen, cursor == Cursor::kShown);
-  send(modes_.update() + bytes);
+  // Mostly no mode changes: then the frame goes as it is, not copied behind them.
+  if (std::string modes = modes_.update(); !modes.empty()) {
+    send(modes + bytes);
+  } else {
+    send(bytes);
+  }
   return !bytes.empty();
 }
 

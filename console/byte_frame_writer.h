@@ -43,7 +43,7 @@ class ByteFrameWriter final : public FrameWriter {
  public:
   ByteFrameWriter(RenderOptions options, ScreenSink& sink, TerminalModeSwitches modes = {});
 
-  [[nodiscard]] std::optional<ScreenSize> size() const override { return sink_.size(); }
+  [[nodiscard]] std::optional<ScreenSize> size() const override;
   bool writeFrame(const Screen& screen, Cursor cursor) override;
   void writeNotice(ScreenSize size) override;
   void writeBells(int count) override;
@@ -61,6 +61,8 @@ class ByteFrameWriter final : public FrameWriter {
 
   ScreenSink& sink_;
   Renderer renderer_;
+  // The width the terminal had when last asked.
+  mutable int columns_ = kColumns;
   TerminalModes modes_;
   // Counts what forgets the screen, so that bytes cut short by a repaint are not sent
   // further.

@@ -56,9 +56,10 @@ void Console::printInteger(int value, LineEnd end) {
 }
 
 bool Console::keyWaiting() {
-  if (keys_.empty()) {
+  if (keys_.empty() && !waitFoundNone_) {
     device_.takeArrivedKeys(keys_);
   }
+  waitFoundNone_ = false;
   return !keys_.empty();
 }
 
@@ -104,13 +105,16 @@ Key Console::waitKeyWithCursor() {
   return nextKey(Cursor::kShown);
 }
 
+// Only a key already taken ends it at once: one that arrived since the last look ends
+// the device's wait at once, so that a waiting menu looks at the keyboard once a tick.
 void Console::waitForKeyOrClockChange() {
-  if (keyWaiting()) {
+  if (!keys_.empty()) {
     return;
   }
   present(Cursor::kHidden);
   const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1};
   device_.waitForKeys(keys_, nextChange);
+  waitFoundNone_ = keys_.empty();
 }
 
 void Console::beep() {

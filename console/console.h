@@ -32,6 +32,9 @@ class Console {
   void printInteger(int value, LineEnd end);
 
   // The next key, or nothing when no key is waiting; mouse reports are passed over.
+  // Right after a wait that ended without a key, that wait's look at the keyboard stands
+  // for this one: a key that came since is taken at the next wait, which then ends at
+  // once.
   std::optional<Key> readKeyNow();
   // The next key or mouse report, or nothing when none is waiting.
   std::optional<Key> readInputNow();
@@ -67,6 +70,8 @@ class Console {
   Screen screen_;
   std::deque<Key> keys_;
   Cursor cursor_ = Cursor::kHidden;
+  // The last call to the device was a wait that ended without a key.
+  bool waitFoundNone_ = false;
 };
 
 }  // namespace console

@@ -20,6 +20,10 @@ constexpr std::string_view kEraseToEnd = "\x1b[K";
 constexpr std::string_view kResetColors = "\x1b[0m";
 constexpr std::string_view kTextSet = "\x1b(B";
 constexpr std::string_view kLineSet = "\x1b(0";
+// With the line set as G1: ASCII as G0, the lines as G1, and the shifts between them.
+constexpr std::string_view kTextAndLineSets = "\x1b(B\x1b)0";
+constexpr std::string_view kShiftIn = "\x0f";
+constexpr std::string_view kShiftOut = "\x0e";
 
 // Writing fewer blanks than this at the end of a row is cheaper than erasing them.
 constexpr int kBlanksWorthErasing = 3;
@@ -141,17 +145,14 @@ bool looksSame(const Cell& a, const Cell& b) {
   return a == b;
 }
 
-std::string cursorPosition(int row, int column) {
-  std::string out{kCsi};
-  if (row != 1) {
-    out += std::to_string(row);
-  }
-  if (column != 1) {
-    out += ';';
-    out += std::to_string(column);
-  }
-  out += 'H';
-  return out;
+// REP: the glyph just written, count more times.
+std::string repeatLast(int count) {
+  return std::string{kCsi} + std::to_string(count) + 'b';
+}
+
+// ECH: count cells from the cursor erased, the cursor left where it is.
+std::string eraseCharacters(int count) {
+  return std::string{kCsi} + (count == 1 ? "" : std::to_string(count)) + 'X';
 }
 
 std::string rgbParameters(int selector, const Rgb& rgb) {
@@ -229,7 +230,8 @@ std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-Renderer::Renderer(RenderOptions options) : options_(options) {
+Renderer::Renderer(RenderOptions options)
+    : options_(options), switchesGlyphSets_(switchesGlyphSets()) {
   for (std::size_t code = 0; code < glyphs_.size(); ++code) {
     glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
   }
@@ -284,7 +286,11 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
     clearTerminal(out);
   }
   for (int row = 1; row <= kRows; ++row) {
-    paintRow(out, screen, row);
+    std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
+    if (painted != screen.rowStamp(row)) {
+      paintRow(out, screen, row);
+      painted = screen.rowStamp(row);
+    }
   }
   if (showCursor) {
     placeCursor(out, screen);
@@ -296,7 +302,7 @@ std::string Renderer::leave() {
   std::string out{kResetColors};
   useGlyphSet(out, GlyphSet::kText);
   out += kShowCursor;
-  out += cursorPosition(kRows, 1);
+  out += cheapestMove(std::nullopt, Place{kRows, 1}, motion());
   pen_.reset();
   place_ = Place{kRows, 1};
   cursorVisible_ = true;
@@ -306,13 +312,14 @@ std::string Renderer::leave() {
 std::string Renderer::smallTerminalNotice(int rows, int columns) {
   invalidate();
   std::string out{kResetColors};
+  designateGlyphSets(out);
   useGlyphSet(out, GlyphSet::kText);
   out += kHideCursor;
   out += kHomeAndErase;
   cursorVisible_ = false;
   const std::vector<std::string> lines = smallTerminalNoticeLines(rows, columns);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    out += i == 0 ? "" : "\r\n";
+    out += i == 0 ? "" : lineStart(options_.lineFeed);
     out += lines[i];
   }
   return out;
@@ -331,26 +338,128 @@ std::vector<std::string> smallTerminalNoticeLines(int rows, int columns) {
 
 void Renderer::clearTerminal(std::string& out) {
   usePen(out, kClearBlank);
+  designateGlyphSets(out);
   out += kHomeAndErase;
   const Cell erased = options_.backColorErase ? kClearBlank : kUnknownCell;
   for (Row& row : shown_) {
     row.fill(erased);
   }
+  painted_.fill(0);
   place_ = Place{1, 1};
   cleared_ = true;
 }
 
+// The sets are designated once a clear; from then on each switch is one byte.
+void Renderer::designateGlyphSets(std::string& out) {
+  if (switchesGlyphSets_ && options_.abilities.shiftedLineSet) {
+    out += kTextAndLineSets;
+  }
+}
+
 void Renderer::paintRow(std::string& out, const Screen& screen, int row) {
   const int eraseFrom = eraseStart(screen, row);
-  for (int column = 1; column < eraseFrom; ++column) {
-    if (differs(screen, row, column)) {
-      moveTo(out, screen, Place{row, column});
-      writeCell(out, screen.cell(row, column), row, column);
-    }
+  for (int column = nextChange(screen, row, 1, eraseFrom); column < eraseFrom;
+       column = nextChange(screen, row, column, eraseFrom)) {
+    column = paintRun(out, screen, row, column, eraseFrom);
   }
   if (eraseFrom <= kColumns) {
     eraseRest(out, screen, screen.cell(row, kColumns), row, eraseFrom);
   }
+}
+
+int Renderer::nextChange(const Screen& screen, int row, int first, int end) const {
+  int column = first;
+  while (column < end && !differs(screen, row, column)) {
+    ++column;
+  }
+  return column;
+}
+
+int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
+  const Cell& cell = screen.cell(row, first);
+  int last = first;
+  for (int column = first + 1; column < end && looksSame(screen.cell(row, column), cell);
+       ++column) {
+    if (differs(screen, row, column)) {
+      last = column;
+    }
+  }
+  return last;
+}
+
+// A run of one glyph is repeated (REP) or, for blanks, erased (ECH) where that is
+// cheaper than writing it, the move to the next change included.
+int Renderer::paintRun(std::string& out, const Screen& screen, int row, int first, int end) {
+  const Cell& cell = screen.cell(row, first);
+  const TerminalAbilities& abilities = options_.abilities;
+  int last = runEnd(screen, row, first, end);
+  // Some terminals (libvterm 0.1) take a REP that leaves the cursor in the last column
+  // as one that filled it, and wrap the next glyph.
+  if (last == kColumns - 1) {
+    --last;
+  }
+  const int count = last - first + 1;
+  const bool canErase = isBlank(cell) && options_.backColorErase && abilities.eraseCharacters;
+  if (count <= 1 || (!abilities.repeat && !canErase)) {
+    return writeSpan(out, screen, row, first, end);
+  }
+  const std::size_t glyphBytes = glyphs_[cell.glyph].bytes.size();
+  const int next = nextChange(screen, row, last + 1, end);
+  // Where the cursor goes after the run: the next change, or the erase that ends the row.
+  const std::optional<Place> after =
+      next <= kColumns ? std::optional<Place>(Place{row, next}) : std::nullopt;
+  auto moveCost = [&](Place from) {
+    return after ? cheapestMoveLength(from, *after, motion()) : 0;
+  };
+  // REP always has its count; ECH only one other than 1.
+  const std::size_t moveAfterRun = moveCost({row, last + 1});
+  const std::size_t written = glyphBytes * static_cast<std::size_t>(count) + moveAfterRun;
+  const std::size_t repeated =
+      abilities.repeat ? glyphBytes + countedSequenceLength(std::max(count - 1, 2)) + moveAfterRun
+                       : written;
+  const std::size_t erased =
+      canErase ? countedSequenceLength(count) + moveCost({row, first}) : written;
+  if (erased < written && erased < repeated) {
+    eraseCells(out, screen, row, first, last);
+  } else if (repeated < written) {
+    repeatCell(out, screen, row, first, last);
+  } else {
+    return writeSpan(out, screen, row, first, end);
+  }
+  return next;
+}
+
+// The changed cells from first on, one after the other, up to the start of a run.
+int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int first, int end) {
+  moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
+  int column = first;
+  do {
+    writeCell(out, screen.cell(row, column), row, column);
+    ++column;
+  } while (
+      column < end && differs(screen, row, column) &&
+      !(column + 1 < end && looksSame(screen.cell(row, column + 1), screen.cell(row, column))));
+  return column;
+}
+
+void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int first, int last) {
+  moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
+  writeCell(out, screen.cell(row, first), row, first);
+  out += repeatLast(last - first);
+  Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  for (int column = first + 1; column <= last; ++column) {
+    shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
+  }
+  place_ = Place{row, last + 1};
+}
+
+void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int first, int last) {
+  const Cell& blank = screen.cell(row, first);
+  moveTo(out, screen, Place{row, first});
+  usePen(out, blank);
+  out += eraseCharacters(last - first + 1);
+  Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  std::fill(shown.begin() + first - 1, shown.begin() + last, blank);
 }
 
 int Renderer::eraseStart(const Screen& screen, int row) const {
@@ -397,28 +506,54 @@ void Renderer::eraseRest(std::string& out, const Screen& screen, const Cell& bla
   std::fill(shown.begin() + column - 1, shown.end(), blank);
 }
 
-void Renderer::moveTo(std::string& out, const Screen& screen, Place target) {
+void Renderer::moveTo(std::string& out, const Screen& screen, Place target, Arrival arrival) {
   if (place_ == target) {
     return;
   }
-  std::string best = cursorPosition(target.row, target.column);
-  if (place_ && place_->row == target.row && place_->column < target.column) {
+  out += bestMove(screen, target, arrival);
+  place_ = target;
+}
+
+// Whether a glyph written now lands at target by wrapping from the row above's last
+// column.
+bool Renderer::wrapsInto(Place target) const {
+  return options_.abilities.autoWrap && terminalColumns_ == kColumns && place_ &&
+         *place_ == Place{target.row - 1, kColumns + 1} && target.column == 1;
+}
+
+std::string Renderer::bestMove(const Screen& screen, Place target, Arrival arrival) const {
+  if (arrival == Arrival::kForGlyph && wrapsInto(target)) {
+    return {};
+  }
+  std::string best = cheapestMove(place_, target, motion());
+  if (!place_ || target.column == 1) {
+    return best;
+  }
+  // A cell written again costs a byte at least.
+  auto mayBeShorter = [&best](int cells) { return static_cast<std::size_t>(cells) < best.size(); };
+  if (place_->row == target.row && place_->column < target.column &&
+      mayBeShorter(target.column - place_->column)) {
     // Writing the unchanged cells in between again moves the cursor too.
     if (auto cells = rewrite(screen, target.row, place_->column, target.column - 1);
         cells && cells->size() < best.size()) {
       best = std::move(*cells);
     }
   }
-  if (place_ && place_->row <= target.row) {
-    std::string start =
-        "\r" + std::string(static_cast<std::size_t>(target.row - place_->row), '\n');
-    if (auto cells = rewrite(screen, target.row, 1, target.column - 1);
-        cells && start.size() + cells->size() < best.size()) {
+  const Place rowStart{target.row, 1};
+  if (!mayBeShorter(target.column - 1)) {
+    return best;
+  }
+  if (auto cells = rewrite(screen, target.row, 1, target.column - 1)) {
+    const std::string start = wrapsInto(rowStart) ? "" : cheapestMove(place_, rowStart, motion());
+    if (start.size() + cells->size() < best.size()) {
       best = start + *cells;
     }
   }
-  out += best;
-  place_ = target;
+  return best;
+}
+
+CursorMotion Renderer::motion() const {
+  return CursorMotion{options_.lineFeed, options_.abilities.columnAndRowAddress};
 }
 
 std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int first,
@@ -471,14 +606,21 @@ bool Renderer::glyphSetFits(GlyphSet set) const {
 // Only an ASCII terminal that draws lines is ever switched to the line set; any other
 // is left with the set it has.
 void Renderer::useGlyphSet(std::string& out, GlyphSet set) {
-  const GlyphEncoding glyphs = charsetRow(options_.charset).glyphs;
-  const bool switches = (glyphs == GlyphEncoding::kAscii || glyphs == GlyphEncoding::kLatin1) &&
-                        options_.lines == LineDrawing::kDecGraphics;
-  if (!switches || glyphSetFits(set)) {
+  if (!switchesGlyphSets_ || glyphSetFits(set)) {
     return;
   }
-  out += set == GlyphSet::kLines ? kLineSet : kTextSet;
+  if (options_.abilities.shiftedLineSet) {
+    out += set == GlyphSet::kLines ? kShiftOut : kShiftIn;
+  } else {
+    out += set == GlyphSet::kLines ? kLineSet : kTextSet;
+  }
   glyphSet_ = set;
+}
+
+bool Renderer::switchesGlyphSets() const {
+  const GlyphEncoding glyphs = charsetRow(options_.charset).glyphs;
+  return (glyphs == GlyphEncoding::kAscii || glyphs == GlyphEncoding::kLatin1) &&
+         options_.lines == LineDrawing::kDecGraphics;
 }
 
 void Renderer::usePen(std::string& out, const Cell& cell) {

@@ -1,11 +1,12 @@
 // Turns the screen model into the bytes that bring a host terminal from the last frame
-// it was sent to the current one. Only sequences that xterm, tmux, GNU screen and the
-// Linux console all understand: CUP, SGR, ED, EL, CR, LF, cursor show/hide and, for an
-// ASCII terminal, the choice of the DEC special graphics set for box lines.
+// it was sent to the current one. Sequences that xterm, tmux, GNU screen and the Linux
+// console all understand (CUP, SGR, ED, EL, CR, LF, BS, the relative moves, cursor
+// show/hide and, for an ASCII terminal, the choice of the DEC special graphics set for
+// box lines), and those the terminal's entry offers besides (TerminalAbilities).
 //
 // The renderer keeps what the terminal shows (cells, colours in force, cursor place and
 // visibility) so that each frame writes only the cells that changed, with the cheapest
-// moves. It does no I/O.
+// moves, and looks only at the rows the screen changed since. It does no I/O.
 #pragma once
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cursor_moves.h"
 #include "console/mono_look.h"
 #include "console/output_modes.h"
 #include "console/screen.h"
@@ -29,6 +31,10 @@ struct RenderOptions {
   // Erasing fills cells with the background in force (back-colour erase). A terminal
   // without it erases to its own default colours, so blanks must be written as spaces.
   bool backColorErase = true;
+  // What the terminal's entry offers besides the sequences every terminal knows.
+  TerminalAbilities abilities{};
+  // What an LF does on its way: the host knows whether its driver adds a CR.
+  LineFeed lineFeed = LineFeed::kMovesDown;
 };
 
 // The words of the notice of a terminal smaller than the screen, wrapped into
@@ -41,6 +47,9 @@ class Renderer {
 
   // Forgets what the terminal shows: the next frame clears it and paints every cell.
   void invalidate();
+  // The terminal's width: only on one exactly as wide as the screen does a glyph after
+  // the last column start the next row.
+  void setTerminalColumns(int columns) { terminalColumns_ = columns; }
   // The bytes that make the terminal show the screen; empty when nothing changed. The
   // hardware cursor is visible at the screen's cursor only with showCursor.
   [[nodiscard]] std::string frame(const Screen& screen, bool showCursor);
@@ -67,23 +76,35 @@ class Renderer {
     GlyphSet set = GlyphSet::kEither;
     bool reversed = false;
   };
-  // The terminal's cursor; column kColumns + 1 means a character was just written in
-  // the last column and the terminal waits to wrap, so only CR or CUP may move it.
-  struct Place {
-    int row;
-    int column;
-    friend bool operator==(const Place&, const Place&) = default;
-  };
+  using Place = CursorPlace;
   using Row = std::array<Cell, kColumns>;
+  // What follows a move: only a glyph may wrap from the last column to the next row.
+  enum class Arrival { kForGlyph, kForErase };
 
   [[nodiscard]] Glyph glyphFor(unsigned char code) const;
   // The 7-bit stand-in of a glyph, through the DEC line set where it is in use.
   [[nodiscard]] Glyph asciiGlyphFor(unsigned char code) const;
   void clearTerminal(std::string& out);
+  void designateGlyphSets(std::string& out);
   void paintRow(std::string& out, const Screen& screen, int row);
+  // Paints the changed cell at first, or the run from it; returns a column after what
+  // was painted, from which the next change is looked for.
+  int paintRun(std::string& out, const Screen& screen, int row, int first, int end);
+  int writeSpan(std::string& out, const Screen& screen, int row, int first, int end);
   void writeCell(std::string& out, const Cell& cell, int row, int column);
+  // Columns first..last all look like their first cell.
+  void repeatCell(std::string& out, const Screen& screen, int row, int first, int last);
+  void eraseCells(std::string& out, const Screen& screen, int row, int first, int last);
   void eraseRest(std::string& out, const Screen& screen, const Cell& blank, int row, int column);
-  void moveTo(std::string& out, const Screen& screen, Place target);
+  void moveTo(std::string& out, const Screen& screen, Place target,
+              Arrival arrival = Arrival::kForErase);
+  [[nodiscard]] std::string bestMove(const Screen& screen, Place target, Arrival arrival) const;
+  [[nodiscard]] bool wrapsInto(Place target) const;
+  // The last column of the run of cells that look like the one at first, up to the last
+  // of them that changed, before end.
+  [[nodiscard]] int runEnd(const Screen& screen, int row, int first, int end) const;
+  // The next changed column from first on before end, or end.
+  [[nodiscard]] int nextChange(const Screen& screen, int row, int first, int end) const;
   void usePen(std::string& out, const Cell& cell);
   void useGlyphSet(std::string& out, GlyphSet set);
   void placeCursor(std::string& out, const Screen& screen);
@@ -102,6 +123,8 @@ class Renderer {
   [[nodiscard]] bool differs(const Screen& screen, int row, int column) const;
   [[nodiscard]] bool penFits(const Cell& cell) const;
   [[nodiscard]] bool glyphSetFits(GlyphSet set) const;
+  [[nodiscard]] bool switchesGlyphSets() const;
+  [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
   // The cell's look without colours; the default look when colours are sent.
   [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
@@ -110,13 +133,17 @@ class Renderer {
   [[nodiscard]] std::string backgroundParameters(int color) const;
 
   RenderOptions options_;
+  bool switchesGlyphSets_;  // asked for every glyph written
   std::array<Glyph, 256> glyphs_;
   std::optional<GlyphSet> glyphSet_;  // unknown after an invalidate
   std::array<Row, kRows> shown_{};
+  // The screen's stamp of each row as last painted; 0: the row must be looked at.
+  std::array<std::uint64_t, kRows> painted_{};
   std::optional<Pen> pen_;
   std::optional<Place> place_;
   std::optional<bool> cursorVisible_;
   bool cleared_ = false;
+  int terminalColumns_ = kColumns;
 };
 
 }  // namespace console

@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace console {
 
@@ -17,12 +18,37 @@ constexpr unsigned char kCursorUp = 30;
 constexpr unsigned char kCursorDown = 31;
 constexpr int kTabWidth = 8;
 
+// Shared by every screen, so that no two contents of a row ever carry the same stamp.
+std::atomic<std::uint64_t> lastRowStamp{0};
+
 }  // namespace
 
 Screen::Screen() {
   for (auto& row : cells_) {
     row.fill(blank());
   }
+  for (int row = 1; row <= kRows; ++row) {
+    rowChanged(row);
+  }
+}
+
+Screen& Screen::operator=(const Screen& other) {
+  for (std::size_t row = 0; row < cells_.size(); ++row) {
+    if (rowStamps_[row] != other.rowStamps_[row]) {
+      cells_[row] = other.cells_[row];
+      rowStamps_[row] = other.rowStamps_[row];
+    }
+  }
+  cursor_ = other.cursor_;
+  foreground_ = other.foreground_;
+  background_ = other.background_;
+  scrollCount_ = other.scrollCount_;
+  return *this;
+}
+
+void Screen::rowChanged(int row) {
+  rowStamps_[static_cast<std::size_t>(row - 1)] =
+      lastRowStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 Cell Screen::blank() const {
@@ -30,8 +56,9 @@ Cell Screen::blank() const {
 }
 
 void Screen::clear() {
-  for (int row = 0; row < kWindowBottom; ++row) {
-    cells_[static_cast<std::size_t>(row)].fill(blank());
+  for (int row = 1; row <= kWindowBottom; ++row) {
+    cells_[static_cast<std::size_t>(row - 1)].fill(blank());
+    rowChanged(row);
   }
   cursor_ = Position{1, 1};
 }
@@ -99,8 +126,12 @@ void Screen::putGlyph(unsigned char glyph) {
   }
   Cell& target = cells_[static_cast<std::size_t>(cursor_.row - 1)]
                        [static_cast<std::size_t>(cursor_.column - 1)];
-  target = blank();
-  target.glyph = glyph;
+  Cell written = blank();
+  written.glyph = glyph;
+  if (target != written) {
+    target = written;
+    rowChanged(cursor_.row);
+  }
   ++cursor_.column;
 }
 
@@ -116,6 +147,9 @@ void Screen::lineEnd() {
 void Screen::scrollWindow() {
   std::move(cells_.begin() + 1, cells_.begin() + kWindowBottom, cells_.begin());
   cells_[kWindowBottom - 1].fill(blank());
+  for (int row = 1; row <= kWindowBottom; ++row) {
+    rowChanged(row);
+  }
   ++scrollCount_;
 }
 

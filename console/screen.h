@@ -53,6 +53,11 @@ struct Position {
 class Screen {
  public:
   Screen();
+  Screen(const Screen&) = default;
+  // Copies only the rows whose stamps differ: equal stamps are equal rows. A member
+  // added to the screen is copied there too.
+  Screen& operator=(const Screen& other);
+  ~Screen() = default;
 
   // Blanks rows 1-24 in the current colours and homes the cursor; row 25 is untouched.
   void clear();
@@ -80,6 +85,12 @@ class Screen {
   [[nodiscard]] int background() const { return background_; }
   // Grows by one at every scroll; lets a line being edited follow its text upwards.
   [[nodiscard]] std::uint64_t scrollCount() const { return scrollCount_; }
+  // Changes whenever a cell of the row changes, and is never the same for two contents
+  // of a row, even of two screens: whoever draws the screen skips the rows whose stamp
+  // it has drawn already.
+  [[nodiscard]] std::uint64_t rowStamp(int row) const {
+    return rowStamps_[static_cast<std::size_t>(row - 1)];
+  }
   // Glyphs of columns first..last of a row as code page 437 bytes.
   [[nodiscard]] std::string text(int row, int first = 1, int last = kColumns) const;
 
@@ -89,8 +100,10 @@ class Screen {
   [[nodiscard]] Cell blank() const;
   void scrollWindow();
   void tab();
+  void rowChanged(int row);
 
   std::array<Row, kRows> cells_{};
+  std::array<std::uint64_t, kRows> rowStamps_{};
   Position cursor_;
   int foreground_ = kLightGrey;
   int background_ = kBlack;

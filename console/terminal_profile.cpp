@@ -68,6 +68,15 @@ bool colorTermSaysTruecolor(const TerminalSettings& terminal) {
          (*terminal.colorTerm == "truecolor" || *terminal.colorTerm == "24bit");
 }
 
+// The forms of the capabilities that the renderer sends, in terminfo's notation.
+constexpr std::string_view kRepeatForm = "%p1%c\x1b[%p2%{1}%-%db";
+constexpr std::string_view kEraseCharactersForm = "\x1b[%p1%dX";
+constexpr std::string_view kColumnAddressForm = "\x1b[%i%p1%dG";
+constexpr std::string_view kRowAddressForm = "\x1b[%i%p1%dd";
+constexpr std::string_view kShiftOut = "\x0e";
+constexpr std::string_view kShiftIn = "\x0f";
+constexpr std::string_view kDesignateLinesAsG1 = "\x1b)0";
+
 // The VT100 symbols the renderer draws with: the checkerboard and the box lines.
 constexpr std::string_view kLineSymbols = "ajklmnqtuvwx";
 
@@ -99,6 +108,7 @@ TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSett
       .lines = chooseLineDrawing(terminal),
       .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
       .modes = chooseModes(requests, terminal),
+      .abilities = chooseAbilities(terminal),
   };
 }
 
@@ -162,6 +172,22 @@ LineDrawing chooseLineDrawing(const TerminalSettings& terminal) {
   const bool all = std::all_of(kLineSymbols.begin(), kLineSymbols.end(),
                                [&](char symbol) { return offersSymbol(pairs, symbol); });
   return all ? LineDrawing::kDecGraphics : LineDrawing::kAsciiLines;
+}
+
+TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
+  if (!terminal.terminfo) {
+    return {};
+  }
+  const TerminfoEntry& entry = *terminal.terminfo;
+  return TerminalAbilities{
+      .repeat = entry.repeat == kRepeatForm,
+      .eraseCharacters = entry.eraseCharacters == kEraseCharactersForm,
+      .autoWrap = entry.autoMargins && entry.wrapsAfterLastColumn,
+      .columnAndRowAddress =
+          entry.columnAddress == kColumnAddressForm && entry.rowAddress == kRowAddressForm,
+      .shiftedLineSet = (entry.enterLineSet == kShiftOut && entry.exitLineSet == kShiftIn) ||
+                        entry.enableLineSet.find(kDesignateLinesAsG1) != std::string::npos,
+  };
 }
 
 TerminalModeSwitches chooseModes(const TerminalRequests& requests,

@@ -31,9 +31,19 @@ struct TerminfoEntry {
   bool backColorErase = false;
   bool cursorAddressing = false;
   std::string alternateCharacters;  // acsc: pairs of a VT100 symbol and what shows it
-  std::string keypadTransmit;       // smkx
-  std::string keypadLocal;          // rmkx
-  TerminalKeys keys;                // kich1, khome, kf1, ... as the entry names them
+  // The capabilities that save bytes, as the entry writes them (empty: absent).
+  std::string repeat;                 // rep
+  std::string eraseCharacters;        // ech
+  std::string columnAddress;          // hpa
+  std::string rowAddress;             // vpa
+  std::string enterLineSet;           // smacs
+  std::string exitLineSet;            // rmacs
+  std::string enableLineSet;          // enacs
+  bool autoMargins = false;           // am
+  bool wrapsAfterLastColumn = false;  // xenl: the wrap waits for the next glyph
+  std::string keypadTransmit;         // smkx
+  std::string keypadLocal;            // rmkx
+  TerminalKeys keys;                  // kich1, khome, kf1, ... as the entry names them
 };
 
 struct TerminalSettings {
@@ -63,6 +73,7 @@ struct TerminalProfile {
   LineDrawing lines;
   TerminalKeys keys;
   TerminalModeSwitches modes;
+  TerminalAbilities abilities;
 };
 
 [[nodiscard]] TerminalProfile chooseProfile(const TerminalRequests& requests,
@@ -84,6 +95,9 @@ struct TerminalProfile {
 [[nodiscard]] bool understatesColors(std::string_view term);
 [[nodiscard]] bool chooseBackColorErase(const TerminalSettings& terminal);
 [[nodiscard]] LineDrawing chooseLineDrawing(const TerminalSettings& terminal);
+// Each ability only where the entry has the capability in the form the renderer sends;
+// without an entry, none.
+[[nodiscard]] TerminalAbilities chooseAbilities(const TerminalSettings& terminal);
 // The keypad's transmit mode where the entry has both smkx and rmkx; mouse reports
 // unless the operator declined them.
 [[nodiscard]] TerminalModeSwitches chooseModes(const TerminalRequests& requests,

@@ -91,9 +91,11 @@ TEST(HostDeviceTest, StopRestoresTheTerminalAndContinueRepaintsInRawMode) {
 
   const std::size_t before = session.bytesReceived();
   session.sendSignal(SIGCONT);
-  // A full repaint: the 22 rows of three-byte glyphs come again.
-  constexpr std::size_t kBackdropBytes = std::size_t{22} * 80 * 3;
-  EXPECT_TRUE(session.waitUntil([&] { return session.bytesReceived() - before > kBackdropBytes; }));
+  // A full repaint: the terminal is cleared and the backdrop comes again.
+  EXPECT_TRUE(session.waitUntil([&] {
+    return session.received().find("\x1b[2J", before) != std::string::npos &&
+           session.cell(23, 80).glyph == U'\u2591';
+  }));
   EXPECT_TRUE(isRaw(session.terminalSettings()));
   EXPECT_FALSE(session.cursor().visible);
   session.type("x");

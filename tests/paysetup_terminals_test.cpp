@@ -181,10 +181,11 @@ TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
        std::vector<Run>{{{{"LC_ALL", "en_US.IBM437"}}, {}}, {{}, {"--charset=cp437"}}}) {
     TerminalSession session(paysetup(environment, arguments));
     answerOk(session);
-    // The top of the label box and the backdrop's shade as single bytes.
+    // The top of the label box and the backdrop's shade as single bytes (a run of one may
+    // go out as the glyph and a REP).
     EXPECT_TRUE(session.waitUntil([&] {
-      return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos &&
-             session.received().find("\xB0\xB0\xB0") != std::string::npos;
+      return session.received().find("\xDA\xC4") != std::string::npos &&
+             session.received().find("\xB0") != std::string::npos;
     }));
     session.type(kEsc);
     EXPECT_EQ(session.waitForExit(), 0);
@@ -486,8 +487,8 @@ TEST_F(PaysetupTerminals, AOneBytePerCellTerminalBehindAUtf8LocaleGetsCodePage43
       session.waitUntil([&] { return session.received().find("Type 'OK'") != std::string::npos; }));
   session.type("OK\r");
   ASSERT_TRUE(session.waitUntil([&] {
-    return session.received().find("\xDA\xC4\xC4\xC4") != std::string::npos;
-  })) << "the label box's top in code page 437 bytes";
+    return session.received().find("\xDA\xC4") != std::string::npos;
+  })) << "the label box's top in code page 437 bytes (its run may go out as a REP)";
   session.type(std::string(kDown) + std::string(kEnter));
   ASSERT_TRUE(session.waitUntil([&] {
     return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';

@@ -140,7 +140,14 @@ struct Mode {
   const char* name;
   RenderOptions options;
 };
-const std::array<Mode, 7> kModes = {{
+// What xterm's entry offers, and what GNU screen's does.
+constexpr console::TerminalAbilities kXtermAbilities{
+    .repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true};
+constexpr console::TerminalAbilities kScreenAbilities{
+    .autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true};
+const RenderOptions kXterm{.abilities = kXtermAbilities};
+
+const std::array<Mode, 12> kModes = {{
     {"16 colours", RenderOptions{}},
     {"truecolor", RenderOptions{.colors = ColorMode::k24Bit}},
     {"256 colours", RenderOptions{.colors = ColorMode::k256}},
@@ -152,7 +159,35 @@ const std::array<Mode, 7> kModes = {{
                    .charset = Charset::kAscii,
                    .lines = LineDrawing::kAsciiLines,
                    .backColorErase = false}},
+    {"xterm's abilities", RenderOptions{.abilities = kXtermAbilities}},
+    {"xterm's abilities, ASCII with DEC lines, 256 colours",
+     RenderOptions{
+         .colors = ColorMode::k256, .charset = Charset::kAscii, .abilities = kXtermAbilities}},
+    {"xterm's abilities, no back-colour erase",
+     RenderOptions{.backColorErase = false, .abilities = kXtermAbilities}},
+    {"screen's abilities, ASCII with DEC lines as G1, 8 colours",
+     RenderOptions{.colors = ColorMode::k8,
+                   .charset = Charset::kAscii,
+                   .backColorErase = false,
+                   .abilities = kScreenAbilities}},
+    {"xterm's abilities, LF starting a row",
+     RenderOptions{.abilities = kXtermAbilities, .lineFeed = console::LineFeed::kStartsLine}},
 }};
+
+// A terminal driver's output processing (ONLCR): each LF goes out as CR LF.
+std::string throughOutputProcessing(std::string_view bytes) {
+  std::string out;
+  for (const char byte : bytes) {
+    out += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+  }
+  return out;
+}
+
+// Whether bytes hold an ECH.
+bool erasesCharacters(const std::string& bytes) {
+  static const std::regex kEch("\x1b\\[[0-9]*X");
+  return std::regex_search(bytes, kEch);
+}
 
 // Changes a screen the way programs do: texts, boxes, clears, scrolls, blank tails.
 class ScreenChanger {
@@ -231,7 +266,11 @@ TEST(RendererTest, TerminalShowsEveryFrameOfARandomSeries) {
     auto send = [&](std::string bytes) {
       if (!mode.options.backColorErase) {
         EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos);
+        EXPECT_FALSE(erasesCharacters(bytes));
         bytes = withoutBackColorErase(bytes);
+      }
+      if (mode.options.lineFeed == console::LineFeed::kStartsLine) {
+        bytes = throughOutputProcessing(bytes);
       }
       if (mode.options.colors == ColorMode::k8) {
         EXPECT_FALSE(setsBrightColour(bytes));
@@ -453,6 +492,136 @@ TEST(RendererTest, FrameAfterTheNoticePaintsEverything) {
   EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
 }
 
+// --- Each ability of the terminal's entry ---------------------------------------
+
+using testing_support::ScriptedDevice;
+
+// The frames of one whole session: the start-up question, settings typed with a
+// correction, a menu option added, the save.
+const std::vector<ScriptedDevice::Frame>& sessionFrames() {
+  static const std::vector<ScriptedDevice::Frame> frames = [] {
+    testing_support::EditorScenario s;
+    s.device().keepFrames();
+    s.confirmStart().edit(1, "Jane Doe").edit(2, "The Long Distance BBS");
+    s.choose(3).type("C:\\WELCOMX").press(testing_support::kBackspace).answer("E.ANS");
+    s.choose(editor::kAddMenuOptionsItem);
+    for (const char* answer : {"GOLD", "C:\\SCREENS\\GOLD.ANS", "50", "30", "19.95", "Y"}) {
+      s.answer(answer);
+    }
+    s.choose(editor::kSaveItem);
+    s.run();
+    return s.device().frames();
+  }();
+  return frames;
+}
+
+// Everything a cell shows; an erased cell and a written blank look alike.
+std::string shown(const EmulatedTerminal& terminal, int row, int column) {
+  const VTermScreenCell cell = terminal.cell(row, column);
+  const std::uint32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  return std::to_string(glyph) + " " + describe(cell.fg) + " on " + describe(cell.bg) +
+         (cell.attrs.bold != 0 ? " bold" : "") + (cell.attrs.reverse != 0 ? " reverse" : "") +
+         (cell.attrs.underline != 0 ? " underline" : "");
+}
+
+// Empty when both terminals show the same; else the first cell that differs.
+std::string firstDifference(const EmulatedTerminal& a, const EmulatedTerminal& b) {
+  for (int row = 1; row <= kRows; ++row) {
+    for (int column = 1; column <= kColumns; ++column) {
+      if (shown(a, row, column) != shown(b, row, column)) {
+        return "row " + std::to_string(row) + " column " + std::to_string(column) + ": " +
+               shown(a, row, column) + " against " + shown(b, row, column);
+      }
+    }
+  }
+  return "";
+}
+
+struct Ability {
+  const char* name;
+  console::TerminalAbilities abilities;
+  // The sequence only this ability sends; empty where it has none of its own.
+  const char* sequence;
+};
+const std::array<Ability, 6> kAbilities = {{
+    {"REP", {.repeat = true}, "\x1b\\[[0-9]+b"},
+    {"ECH", {.eraseCharacters = true}, "\x1b\\[[0-9]*X"},
+    {"autowrap", {.autoWrap = true}, ""},
+    {"CHA and VPA", {.columnAndRowAddress = true}, "\x1b\\[[0-9]*[Gd]"},
+    {"SO and SI", {.shiftedLineSet = true}, "[\x0e\x0f]"},
+    {"all of them",
+     {.repeat = true,
+      .eraseCharacters = true,
+      .autoWrap = true,
+      .columnAndRowAddress = true,
+      .shiftedLineSet = true},
+     ""},
+}};
+
+// Over every frame of a session, a renderer with the ability draws exactly the cells and
+// cursor of one without it; only with it does its sequence go out, and where it can
+// save bytes it does.
+TEST(RendererAbilitiesTest, EachAbilityDrawsTheSameCellsAndIsUsedOnlyWhenPresent) {
+  const std::array<Mode, 5> bases = {{
+      {"16 colours", RenderOptions{}},
+      {"ASCII with DEC lines, 8 colours, no back-colour erase",
+       RenderOptions{.colors = ColorMode::k8, .charset = Charset::kAscii, .backColorErase = false}},
+      {"code page 437, 256 colours",
+       RenderOptions{.colors = ColorMode::k256, .charset = Charset::kCp437}},
+      {"Latin-1, no colours",
+       RenderOptions{.colors = ColorMode::kMono, .charset = Charset::kLatin1}},
+      {"24-bit, LF starting a row",
+       RenderOptions{.colors = ColorMode::k24Bit, .lineFeed = console::LineFeed::kStartsLine}},
+  }};
+  ASSERT_GT(sessionFrames().size(), 20U);
+  for (const Mode& base : bases) {
+    for (const Ability& ability : kAbilities) {
+      SCOPED_TRACE(std::string(base.name) + ", " + ability.name);
+      RenderOptions with = base.options;
+      with.abilities = ability.abilities;
+      const bool oneBytePerCell =
+          base.options.charset == Charset::kCp437 || base.options.charset == Charset::kLatin1;
+      const auto decoding = oneBytePerCell ? testing_support::TerminalEncoding::kOneBytePerCell
+                                           : testing_support::TerminalEncoding::kUtf8;
+      Renderer plain(base.options);
+      Renderer optimised(with);
+      EmulatedTerminal plainTerminal(kRows, kColumns, decoding);
+      EmulatedTerminal optimisedTerminal(kRows, kColumns, decoding);
+      const std::regex sequence(*ability.sequence != 0 ? ability.sequence : "$^");
+      bool sent = false;
+      std::size_t plainBytes = 0;
+      std::size_t optimisedBytes = 0;
+      for (const ScriptedDevice::Frame& frame : sessionFrames()) {
+        const bool showCursor = frame.cursor == console::Cursor::kShown;
+        const std::string without = plain.frame(frame.screen, showCursor);
+        const std::string withIt = optimised.frame(frame.screen, showCursor);
+        ASSERT_FALSE(std::regex_search(without, sequence));
+        sent = sent || std::regex_search(withIt, sequence);
+        plainBytes += without.size();
+        optimisedBytes += withIt.size();
+        const bool driverReturns = base.options.lineFeed == console::LineFeed::kStartsLine;
+        plainTerminal.feed(driverReturns ? throughOutputProcessing(without) : without);
+        optimisedTerminal.feed(driverReturns ? throughOutputProcessing(withIt) : withIt);
+        ASSERT_EQ(firstDifference(optimisedTerminal, plainTerminal), "");
+        if (showCursor) {
+          ASSERT_EQ(optimisedTerminal.cursor(), plainTerminal.cursor());
+        }
+        ASSERT_EQ(optimisedTerminal.cursorVisible(), plainTerminal.cursorVisible());
+      }
+      const bool applies =
+          (!ability.abilities.eraseCharacters || base.options.backColorErase) &&
+          (!ability.abilities.shiftedLineSet || base.options.charset == Charset::kAscii ||
+           base.options.charset == Charset::kLatin1);
+      if (*ability.sequence != 0) {
+        EXPECT_EQ(sent, applies) << "its sequence goes out where it applies";
+      }
+      if (applies) {
+        EXPECT_LT(optimisedBytes, plainBytes);
+      }
+    }
+  }
+}
+
 // --- Output costs of the editor's main menu --------------------------------------
 
 void print(Screen& screen, int row, int column, std::string_view glyphs, int foreground,
@@ -539,26 +708,53 @@ TEST(RendererCostTest, MainScreenPaintIsWithinFifteenPercentOfTheLowerBound) {
   EXPECT_LE(static_cast<double>(paint.size()), 1.15 * bound) << paint.size() << " / " << bound;
 }
 
-TEST(RendererCostTest, HighlightMoveCostsAtMost105Bytes) {
-  Screen screen = mainScreen();
-  paintClock(screen, 43200);
-  Renderer renderer(RenderOptions{});
-  EmulatedTerminal terminal;
-  paintLabel(screen, 1, console::kLightGrey);
-  terminal.feed(renderer.frame(screen, false));
-  for (int move = 0; move < 32; ++move) {
-    const int from = move % 16 + 1;
-    const int to = from % 16 + 1;
-    paintLabel(screen, from, console::kBlue);
-    paintLabel(screen, to, console::kLightGrey);
-    const std::string bytes = renderer.frame(screen, false);
-    terminal.feed(bytes);
-    EXPECT_LE(bytes.size(), 105U) << "item " << from << " to " << to;
-    // The clock is painted after every poll, between the moves.
-    paintClock(screen, 43200 + move);
+TEST(RendererCostTest, HighlightMoveCostsAtMost105BytesAnd86WithXtermsAbilities) {
+  struct Case {
+    RenderOptions options;
+    std::size_t most;
+  };
+  for (const Case& c : {Case{RenderOptions{}, 105}, Case{kXterm, 86}}) {
+    Screen screen = mainScreen();
+    paintClock(screen, 43200);
+    Renderer renderer(c.options);
+    EmulatedTerminal terminal;
+    paintLabel(screen, 1, console::kLightGrey);
     terminal.feed(renderer.frame(screen, false));
+    for (int move = 0; move < 32; ++move) {
+      const int from = move % 16 + 1;
+      const int to = from % 16 + 1;
+      paintLabel(screen, from, console::kBlue);
+      paintLabel(screen, to, console::kLightGrey);
+      const std::string bytes = renderer.frame(screen, false);
+      terminal.feed(bytes);
+      EXPECT_LE(bytes.size(), c.most) << "item " << from << " to " << to;
+      // The clock is painted after every poll, between the moves.
+      paintClock(screen, 43200 + move);
+      terminal.feed(renderer.frame(screen, false));
+    }
+    EXPECT_EQ(differences(terminal, screen, c.options), "");
   }
-  EXPECT_EQ(differences(terminal, screen, RenderOptions{}), "");
+}
+
+// Once the cursor is parked after the clock, a second that changes only its last digit
+// is a backspace and the digit.
+TEST(RendererCostTest, ClockTickIsABackspaceAndTheDigit) {
+  for (const RenderOptions& options : {RenderOptions{}, kXterm}) {
+    Screen screen = mainScreen();
+    Renderer renderer(options);
+    EmulatedTerminal terminal;
+    paintClock(screen, 43200);
+    terminal.feed(renderer.frame(screen, false));
+    paintClock(screen, 43201);
+    terminal.feed(renderer.frame(screen, false));
+    for (int second = 43202; second <= 43209; ++second) {
+      paintClock(screen, second);
+      const std::string bytes = renderer.frame(screen, false);
+      terminal.feed(bytes);
+      EXPECT_EQ(bytes, "\b" + std::to_string(second % 10));
+    }
+    EXPECT_EQ(differences(terminal, screen, options), "");
+  }
 }
 
 TEST(RendererCostTest, RunningClockCostsAtMost20BytesPerSecond) {

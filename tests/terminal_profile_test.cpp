@@ -234,6 +234,71 @@ TEST(TerminalProfile, LineDrawingWhereAcscOffersEveryLineAndTheCheckerboard) {
   EXPECT_EQ(console::chooseLineDrawing(terminal), LineDrawing::kDecGraphics);
 }
 
+// The entries as infocmp shows them: xterm's, GNU screen's and the Linux console's.
+TerminfoEntry xtermEntry() {
+  TerminfoEntry e = entry(8);
+  e.repeat = "%p1%c\x1b[%p2%{1}%-%db";
+  e.eraseCharacters = "\x1b[%p1%dX";
+  e.columnAddress = "\x1b[%i%p1%dG";
+  e.rowAddress = "\x1b[%i%p1%dd";
+  e.enterLineSet = "\x1b(0";
+  e.exitLineSet = "\x1b(B";
+  e.autoMargins = true;
+  e.wrapsAfterLastColumn = true;
+  return e;
+}
+
+TerminfoEntry screenEntry() {
+  TerminfoEntry e = xtermEntry();
+  e.repeat.clear();
+  e.eraseCharacters.clear();
+  e.enterLineSet = "\x0e";
+  e.exitLineSet = "\x0f";
+  e.enableLineSet = "\x1b(B\x1b)0";
+  return e;
+}
+
+TEST(TerminalProfile, AbilitiesOnlyWhereTheEntryHasThemInTheFormSent) {
+  using console::TerminalAbilities;
+  struct Case {
+    const char* name;
+    std::optional<TerminfoEntry> terminfo;
+    TerminalAbilities want;
+  };
+  TerminfoEntry otherRepeat = xtermEntry();
+  otherRepeat.repeat = "%p1%c\x1b[%p2%db";  // a count of all, not of the more
+  TerminfoEntry noNewlineGlitch = xtermEntry();
+  noNewlineGlitch.wrapsAfterLastColumn = false;
+  TerminfoEntry linuxConsole = screenEntry();
+  linuxConsole.eraseCharacters = "\x1b[%p1%dX";
+  linuxConsole.enableLineSet = "\x1b)0";
+  const std::array<Case, 6> cases = {{
+      {"xterm",
+       xtermEntry(),
+       {.repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
+      {"screen: no rep or ech, the lines as G1",
+       screenEntry(),
+       {.autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true}},
+      {"linux: enacs designates G1",
+       linuxConsole,
+       {.eraseCharacters = true,
+        .autoWrap = true,
+        .columnAndRowAddress = true,
+        .shiftedLineSet = true}},
+      {"rep in another form is not used",
+       otherRepeat,
+       {.eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
+      {"am without xenl: no autowrap",
+       noNewlineGlitch,
+       {.repeat = true, .eraseCharacters = true, .columnAndRowAddress = true}},
+      {"no entry: none", std::nullopt, {}},
+  }};
+  for (const Case& c : cases) {
+    const TerminalSettings terminal{"xterm", kUnset, false, c.terminfo};
+    EXPECT_EQ(console::chooseAbilities(terminal), c.want) << c.name;
+  }
+}
+
 TEST(TerminalProfile, OptionValues) {
   EXPECT_EQ(console::parseCharset("utf8"), Charset::kUtf8);
   EXPECT_EQ(console::parseCharset("cp437"), Charset::kCp437);

@@ -1,18 +1,21 @@
 #include "console/bounded_file.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "console/posix/descriptor_wait.h"
+
 namespace console {
 
 namespace {
 
 using Outcome = BoundedReading::Outcome;
+
+constexpr int kNoSignals = -1;
 
 BoundedReading unreadable(int cause) {
   return {Outcome::kUnreadable, {}, std::strerror(cause), std::nullopt};
@@ -33,9 +36,11 @@ BoundedReading readAtMost(int fd, std::size_t limit) {
     } else if (count == 0) {
       break;
     } else if (errno == EAGAIN) {
-      // Standard input left non-blocking by whoever started the program.
-      pollfd wait{fd, POLLIN, 0};
-      poll(&wait, 1, -1);
+      // Standard input left non-blocking by whoever started the program: wait for more;
+      // what the wait found shows at the next read.
+      if (waitForDescriptor(fd, Readiness::kReadable, kNoSignals, std::nullopt).failed) {
+        return unreadable(errno);
+      }
     } else if (errno != EINTR) {
       return unreadable(errno);
     }

@@ -1,6 +1,5 @@
 #include "console/host_device.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,6 +21,7 @@
 #include "console/escape_delay.h"
 #include "console/key_decoder.h"
 #include "console/key_script.h"
+#include "console/posix/descriptor_wait.h"
 #include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
 #include "console/posix/probe_terminal.h"
@@ -50,12 +49,17 @@ constexpr int kInput = STDIN_FILENO;
 constexpr int kOutput = STDOUT_FILENO;
 constexpr std::size_t kReadSize = 4096;
 
-// Milliseconds for poll() until a time point, rounded up so that a wait never ends
-// before it.
+// The time until a time point, rounded up so that a wait never ends before it.
 template <typename TimePoint>
-int millisecondsUntil(TimePoint until) {
-  const auto left = std::chrono::ceil<milliseconds>(until - TimePoint::clock::now()).count();
-  return static_cast<int>(std::clamp<decltype(left)>(left, 0, std::numeric_limits<int>::max()));
+milliseconds millisecondsUntil(TimePoint until) {
+  return std::max(std::chrono::ceil<milliseconds>(until - TimePoint::clock::now()),
+                  milliseconds{0});
+}
+
+// No deadline: as long as it takes.
+template <typename TimePoint>
+std::optional<milliseconds> timeUntil(std::optional<TimePoint> until) {
+  return until ? std::optional<milliseconds>(millisecondsUntil(*until)) : std::nullopt;
 }
 
 // What both devices share: the screen on standard output, the signals, the bell, the
@@ -83,11 +87,15 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
 
+  // The clock asks for the same second many times: the time zone is consulted once.
   [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
     const std::time_t seconds = Clock::to_time_t(t);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return timeOfDay(local);
+    if (!lastLocalTime_ || lastLocalTime_->first != seconds) {
+      std::tm local{};
+      localtime_r(&seconds, &local);
+      lastLocalTime_.emplace(seconds, timeOfDay(local));
+    }
+    return lastLocalTime_->second;
   }
   [[nodiscard]] bool interactive() const override { return interactive_; }
   void setMouseReporting(MouseReporting reporting) override {
@@ -113,13 +121,10 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
+        mode_(keyboardMode(keyboard)),
         screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
-        frames_(options, screen_, std::move(modes)),
-        presenter_(frames_) {
-    if (keyboard == Keyboard::kRaw) {
-      mode_.emplace(kInput);
-    }
-  }
+        frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
+        presenter_(frames_) {}
 
   // Ending signals end the program (the destructors restore the terminal); a stop
   // leaves the terminal as it was found until the program continues.
@@ -156,7 +161,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
-  void useRenderOptions(RenderOptions options) { frames_.useRenderOptions(options); }
+  void useRenderOptions(RenderOptions options) {
+    frames_.useRenderOptions(withLineFeedOfOutput(options));
+  }
 
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
     presenter_.dropKeysBehindNotice(keys, first);
@@ -165,6 +172,19 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
  private:
   // Whether an ending signal means that nothing was saved.
   enum class EndingStatus { kSignal, kSaved };
+
+  static std::optional<TerminalMode> keyboardMode(Keyboard keyboard) {
+    if (keyboard == Keyboard::kAsItIs) {
+      return std::nullopt;
+    }
+    return std::optional<TerminalMode>(std::in_place, kInput, OutputLineEnds::kLineFeedOnly);
+  }
+
+  // Read once the keyboard's mode is set: the output may be that terminal or another.
+  static RenderOptions withLineFeedOfOutput(RenderOptions options) {
+    options.lineFeed = lineFeedOf(kOutput);
+    return options;
+  }
 
   static bool isEnding(int signal) {
     return signal != SIGTSTP && signal != SIGCONT && signal != SIGWINCH;
@@ -193,6 +213,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   bool interactive_;
+  mutable std::optional<std::pair<std::time_t, std::chrono::seconds>> lastLocalTime_;
   SignalPipe signals_;
   std::vector<int> held_;  // signals taken while the last bytes went out, not yet acted on
   bool ending_ = false;
@@ -223,24 +244,27 @@ class TerminalDevice final : public HostDevice {
 
   void takeArrivedKeys(std::deque<Key>& keys) override {
     feedTypedDuringProbe(keys);
-    pollInput(0, keys);
+    lookAtInput(milliseconds{0}, keys);
     expireIfDue(keys);
   }
 
+  // One wait per call when nothing comes: a wait that ends at the deadline is the last
+  // look, so that a waiting menu costs one system call a tick besides its output.
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     feedTypedDuringProbe(keys);
     const std::size_t before = keys.size();
+    bool looked = false;
     for (;;) {
       expireIfDue(keys);
       if (keys.size() > before) {
         return;
       }
       const bool late = deadline && Clock::now() >= *deadline;
-      pollInput(late ? 0 : timeout(deadline), keys);
-      if (late) {
-        expireIfDue(keys);
+      if (late && looked) {
         return;
       }
+      lookAtInput(late ? milliseconds{0} : timeout(deadline), keys);
+      looked = true;
     }
   }
 
@@ -271,41 +295,43 @@ class TerminalDevice final : public HostDevice {
   }
 
   // Until the deadline or the end of the escape delay, whichever comes first.
-  [[nodiscard]] int timeout(std::optional<Clock::time_point> deadline) const {
-    int wait = deadline ? millisecondsUntil(*deadline) : -1;
+  [[nodiscard]] std::optional<milliseconds> timeout(
+      std::optional<Clock::time_point> deadline) const {
+    std::optional<milliseconds> wait = timeUntil(deadline);
     if (const auto escapeDue = input_.deadline()) {
-      const int escape = millisecondsUntil(*escapeDue);
-      wait = wait < 0 ? escape : std::min(wait, escape);
+      const milliseconds escape = millisecondsUntil(*escapeDue);
+      wait = wait ? std::min(*wait, escape) : escape;
     }
     return wait;
   }
 
-  void pollInput(int timeoutMs, std::deque<Key>& keys) {
-    std::array<pollfd, 2> fds{{{kInput, POLLIN, 0}, {signalFd(), POLLIN, 0}}};
-    if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
-      if (errno == EINTR) {
-        return;  // the signal is on the pipe for the next poll
-      }
+  void lookAtInput(std::optional<milliseconds> timeout, std::deque<Key>& keys) {
+    const WaitOutcome outcome =
+        waitForDescriptor(kInput, Readiness::kReadable, signalFd(), timeout);
+    if (outcome.interrupted) {
+      return;  // the signal is on the pipe for the next wait
+    }
+    if (outcome.failed) {
       throw ProgramExit{kHangUpStatus, {}};
     }
-    if (fds[1].revents != 0) {
+    if (outcome.signalCame) {
       handleSignals();
     }
-    if (fds[0].revents != 0) {
-      readKeys(fds[0].revents, keys);
+    if (outcome.ready) {
+      readKeys(keys);
     }
   }
 
-  // The end of the terminal (a hang-up or a read error) ends the program like SIGHUP.
-  void readKeys(short events, std::deque<Key>& keys) {
+  // The end of the terminal (a hang-up: the end of its input, or a read error) ends the
+  // program like SIGHUP.
+  void readKeys(std::deque<Key>& keys) {
     std::array<char, kReadSize> bytes{};
-    const ssize_t count = (events & POLLNVAL) != 0 ? -1 : read(kInput, bytes.data(), bytes.size());
+    const ssize_t count = read(kInput, bytes.data(), bytes.size());
     if (count > 0) {
       feedBytes(std::string_view(bytes.data(), static_cast<std::size_t>(count)), keys);
       return;
     }
-    const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN) &&
-                            (events & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+    const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN);
     if (!nothingYet) {
       throw ProgramExit{kHangUpStatus, {}};
     }
@@ -333,7 +359,7 @@ class StreamDevice final : public HostDevice {
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
     handleSignals();
     while (!script_.ready()) {
-      if (!pollInput(deadline ? millisecondsUntil(*deadline) : -1)) {
+      if (!lookAtInput(timeUntil(deadline))) {
         return;
       }
     }
@@ -342,22 +368,23 @@ class StreamDevice final : public HostDevice {
 
  private:
   // False when the wait ended without input.
-  bool pollInput(int timeoutMs) {
-    std::array<pollfd, 2> fds{{{kInput, POLLIN, 0}, {signalFd(), POLLIN, 0}}};
-    const int ready = poll(fds.data(), fds.size(), timeoutMs);
-    if (ready < 0 && errno != EINTR) {
+  bool lookAtInput(std::optional<milliseconds> timeout) {
+    const WaitOutcome outcome =
+        waitForDescriptor(kInput, Readiness::kReadable, signalFd(), timeout);
+    if (outcome.failed) {
       script_.end();  // the input can no longer be waited for
+      return true;
     }
-    if (ready <= 0) {
-      return ready < 0;
+    if (outcome.interrupted) {
+      return true;
     }
-    if (fds[1].revents != 0) {
+    if (outcome.signalCame) {
       handleSignals();
     }
-    if (fds[0].revents != 0) {
+    if (outcome.ready) {
       readScript();
     }
-    return true;
+    return outcome.ready || outcome.signalCame;
   }
 
   void readScript() {
@@ -380,6 +407,7 @@ RenderOptions renderOptionsOf(const TerminalProfile& profile) {
   options.charset = profile.charset;
   options.lines = profile.lines;
   options.backColorErase = profile.backColorErase;
+  options.abilities = profile.abilities;
   return options;
 }
 

@@ -62,9 +62,16 @@ std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   entry.directColor = hasFlag("RGB") || hasFlag("Tc");
   entry.backColorErase = hasFlag("bce");
   entry.cursorAddressing = hasString("cup");
-  if (hasString("acsc")) {
-    entry.alternateCharacters = tigetstr("acsc");
-  }
+  entry.alternateCharacters = stringOf("acsc");
+  entry.repeat = stringOf("rep");
+  entry.eraseCharacters = stringOf("ech");
+  entry.columnAddress = stringOf("hpa");
+  entry.rowAddress = stringOf("vpa");
+  entry.enterLineSet = stringOf("smacs");
+  entry.exitLineSet = stringOf("rmacs");
+  entry.enableLineSet = stringOf("enacs");
+  entry.autoMargins = hasFlag("am");
+  entry.wrapsAfterLastColumn = hasFlag("xenl");
   entry.keypadTransmit = stringOf("smkx");
   entry.keypadLocal = stringOf("rmkx");
   for (const TerminfoKeyName& name : kTerminfoKeyNames) {

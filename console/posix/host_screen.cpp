@@ -1,17 +1,16 @@
 #include "console/posix/host_screen.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <chrono>
 #include <optional>
 
 #include "console/console_device.h"
+#include "console/posix/descriptor_wait.h"
 #include "console/program_exit.h"
 
 namespace console {
@@ -121,13 +120,15 @@ std::optional<int> StandardOutputSink::graceLeft() noexcept {
 }
 
 bool StandardOutputSink::awaitRoomForOutput(int timeoutMs) const {
-  std::array<pollfd, 2> fds{{{kOutput, POLLOUT, 0}, {signals_.signalFd(), POLLIN, 0}}};
-  if (poll(fds.data(), fds.size(), timeoutMs) < 0) {
-    // Interrupted by a signal, which is then on the pipe; any other failure shows at the
-    // next write.
-    return errno != EINTR;
-  }
-  return (fds[1].revents & POLLIN) == 0;
+  const std::optional<std::chrono::milliseconds> timeout =
+      timeoutMs < 0
+          ? std::nullopt
+          : std::optional<std::chrono::milliseconds>(std::chrono::milliseconds{timeoutMs});
+  const WaitOutcome outcome =
+      waitForDescriptor(kOutput, Readiness::kWritable, signals_.signalFd(), timeout);
+  // Interrupted by a signal, which is then on the pipe; any other failure shows at the
+  // next write.
+  return !outcome.interrupted && !outcome.signalCame;
 }
 
 }  // namespace console

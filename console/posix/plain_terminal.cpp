@@ -1,15 +1,16 @@
 #include "console/plain_terminal.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <iostream>
 #include <optional>
 #include <system_error>
 
+#include "console/posix/descriptor_wait.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 
@@ -20,14 +21,15 @@ namespace {
 // The bytes of one key press (an escape sequence, a multi-byte character) arrive
 // together; what follows within this time still belongs to the key, and is read so
 // that none of it is left over for the shell.
-constexpr int kKeyBytesMilliseconds = 25;
+constexpr std::chrono::milliseconds kKeyBytesTime{25};
+constexpr int kNoSignals = -1;
 
-int pollRetrying(std::array<pollfd, 2>& fds, nfds_t count, int timeout) {
-  int ready = 0;
+WaitOutcome waitRetrying(int signalFd, std::optional<std::chrono::milliseconds> timeout) {
+  WaitOutcome outcome;
   do {
-    ready = poll(fds.data(), count, timeout);
-  } while (ready < 0 && errno == EINTR);
-  return ready;
+    outcome = waitForDescriptor(STDIN_FILENO, Readiness::kReadable, signalFd, timeout);
+  } while (outcome.interrupted);
+  return outcome;
 }
 
 // False at the end of the input or on a read error, so that a hang-up ends the wait.
@@ -64,22 +66,22 @@ std::optional<int> actOnSignals(SignalPipe& signals, TerminalMode& raw) {
 
 // Returns after a key, the end of the input, or with the signal that ends the program.
 std::optional<int> readOneKey(SignalPipe& signals, TerminalMode& raw) {
-  std::array<pollfd, 2> fds{pollfd{STDIN_FILENO, POLLIN, 0}, pollfd{signals.fd(), POLLIN, 0}};
   for (;;) {
-    if (pollRetrying(fds, 2, -1) <= 0) {
+    const WaitOutcome outcome = waitRetrying(signals.fd(), std::nullopt);
+    if (outcome.failed) {
       return std::nullopt;
     }
-    if ((fds[1].revents & POLLIN) != 0) {
+    if (outcome.signalCame) {
       if (const std::optional<int> ending = actOnSignals(signals, raw)) {
         return ending;
       }
     }
-    if (fds[0].revents != 0) {
+    if (outcome.ready) {
       break;
     }
   }
   if (readSome()) {
-    while (pollRetrying(fds, 1, kKeyBytesMilliseconds) > 0 && readSome()) {
+    while (waitRetrying(kNoSignals, kKeyBytesTime).ready && readSome()) {
     }
   }
   return std::nullopt;

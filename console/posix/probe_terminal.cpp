@@ -1,6 +1,5 @@
 #include "console/posix/probe_terminal.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include <string_view>
 
 #include "console/charset_probe.h"
+#include "console/posix/descriptor_wait.h"
 
 namespace console {
 
@@ -32,20 +32,19 @@ bool writeWhole(int output, std::string_view bytes) {
   return true;
 }
 
-int millisecondsLeft(SteadyClock::time_point deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-  return static_cast<int>(std::max<decltype(left)>(left, 0));
+std::chrono::milliseconds millisecondsLeft(SteadyClock::time_point deadline) {
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()),
+                  std::chrono::milliseconds{0});
 }
 
 // False once the input has nothing more to give or a signal has come.
 bool readMore(int input, int signalFd, SteadyClock::time_point deadline, std::string& bytes) {
-  std::array<pollfd, 2> fds{{{input, POLLIN, 0}, {signalFd, POLLIN, 0}}};
-  const int ready = poll(fds.data(), fds.size(), millisecondsLeft(deadline));
-  if (ready < 0) {
-    return errno == EINTR;
+  const WaitOutcome outcome =
+      waitForDescriptor(input, Readiness::kReadable, signalFd, millisecondsLeft(deadline));
+  if (outcome.interrupted) {
+    return true;
   }
-  if (ready == 0 || fds[1].revents != 0 || (fds[0].revents & POLLIN) == 0) {
+  if (outcome.failed || outcome.signalCame || !outcome.ready) {
     return false;
   }
   std::array<char, kReadSize> buffer{};

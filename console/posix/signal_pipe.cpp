@@ -13,9 +13,12 @@ namespace {
 // A signal handler can reach nothing but static storage: the write end of the pipe
 // through which signals join the device's waits.
 volatile std::sig_atomic_t signalPipeInput = -1;
+// Set before a signal's byte is written, so that taking none costs no system call.
+volatile std::sig_atomic_t signalsPending = 0;
 
 extern "C" void noteSignal(int signal) {
   const int savedErrno = errno;
+  signalsPending = 1;
   const auto byte = static_cast<unsigned char>(signal);
   if (write(signalPipeInput, &byte, 1) < 0) {
     // Only a pipe full of signals not yet acted on refuses the byte.
@@ -64,6 +67,11 @@ SignalPipe::~SignalPipe() {
 
 std::vector<int> SignalPipe::take() {
   std::vector<int> signals;
+  if (signalsPending == 0) {
+    return signals;
+  }
+  // Cleared before the reads: a signal that comes meanwhile is read now or next time.
+  signalsPending = 0;
   std::array<unsigned char, 64> bytes{};
   ssize_t count = 0;
   while ((count = read(ends_[0], bytes.data(), bytes.size())) > 0) {
@@ -85,7 +93,7 @@ void SignalPipe::catchSignal(int signal) {
   struct sigaction action {};
   action.sa_handler = noteSignal;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a signal must end a wait in poll().
+  // No SA_RESTART: a signal must end a wait in select().
   action.sa_flags = 0;
   sigaction(signal, &action, nullptr);
 }

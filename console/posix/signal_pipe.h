@@ -1,5 +1,6 @@
-// The signals a running program acts on, turned into bytes on a pipe so that a wait
-// in poll() sees them and the program acts on them outside the signal handler.
+// The signals a running program acts on, turned into bytes on a pipe so that the
+// host's one wait (descriptor_wait.h) sees them and the program acts on them
+// outside the signal handler.
 #pragma once
 
 #include <array>

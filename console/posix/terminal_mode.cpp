@@ -15,11 +15,14 @@ int setSettings(int fd, const termios& settings) {
   return result;
 }
 
-termios rawFrom(termios settings) {
+termios rawFrom(termios settings, OutputLineEnds lineEnds) {
+  if (lineEnds == OutputLineEnds::kLineFeedOnly) {
+    settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  }
   settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   settings.c_iflag &=
       ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
-  // A read returns as soon as one byte is there; waiting is done with poll.
+  // A read returns as soon as one byte is there; waiting is done with select().
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
   return settings;
@@ -27,11 +30,20 @@ termios rawFrom(termios settings) {
 
 }  // namespace
 
-TerminalMode::TerminalMode(int fd) : fd_(fd) {
+LineFeed lineFeedOf(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) {
+    return LineFeed::kMovesDown;
+  }
+  const bool addsReturn = (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
+  return addsReturn ? LineFeed::kStartsLine : LineFeed::kMovesDown;
+}
+
+TerminalMode::TerminalMode(int fd, OutputLineEnds lineEnds) : fd_(fd) {
   if (tcgetattr(fd_, &saved_) != 0) {
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   }
-  raw_ = rawFrom(saved_);
+  raw_ = rawFrom(saved_, lineEnds);
   if (setSettings(fd_, raw_) != 0) {
     throw std::system_error(errno, std::generic_category(), "tcsetattr");
   }

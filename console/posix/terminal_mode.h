@@ -1,16 +1,26 @@
 // Raw keyboard mode on a terminal for as long as the object lives: keys arrive one by
 // one, unechoed, with Ctrl+C, Ctrl+Z, Ctrl+S and Enter as plain bytes. Output processing
-// is left as it was, so text written meanwhile keeps its usual line ends.
+// is left as it was unless the owner sends its own line ends.
 #pragma once
 
 #include <termios.h>
 
+#include "console/output_modes.h"
+
 namespace console {
+
+// kAsTheyWere: text written meanwhile keeps its usual line ends. kLineFeedOnly: the
+// driver adds no CR to a LF (ONLCR off), so that the renderer's LF moves down one row
+// and each row start costs the one CR it sends.
+enum class OutputLineEnds { kAsTheyWere, kLineFeedOnly };
+
+// What a LF written to fd does: where fd is no terminal, nothing but LF.
+[[nodiscard]] LineFeed lineFeedOf(int fd);
 
 class TerminalMode {
  public:
   // Throws std::system_error when fd is no terminal or its settings cannot be changed.
-  explicit TerminalMode(int fd);
+  explicit TerminalMode(int fd, OutputLineEnds lineEnds = OutputLineEnds::kAsTheyWere);
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode();

@@ -1,9 +1,13 @@
 // paysetup measured as a whole program, the way an operator meets it: on a pseudo-terminal
 // that plays a 16-colour xterm. One run prints two tables: the bytes sent for the main
-// screen, for a highlight move and for the clock while the menu waits, the CPU used while
-// it waits, and the start-up time and peak memory beside those of `dialog --msgbox`; then
-// the main screen's paint in each character set and colour mode. Last, where Wine and the
-// Windows build are there, the CPU paysetup.exe uses at the menu with keys from a pipe.
+// screen, for a highlight move and for the clock while the menu waits, the system calls
+// and CPU used while it waits, the instructions of a scripted Down key, and the start-up
+// time and peak memory beside those of `dialog --msgbox`; then the main screen's paint in
+// each character set and colour mode and on the terminals whose entries differ most
+// (xterm-256color, screen, linux), against two bounds, each paint checked through
+// libvterm to draw exactly the cells of a paint without the entry's abilities. Last,
+// where Wine and the Windows build are there, the CPU paysetup.exe uses at the menu with
+// keys from a pipe.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <iterator>
@@ -26,8 +31,12 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/mono_look.h"
 #include "console/output_modes.h"
+#include "console/posix/host_environment.h"
+#include "console/renderer.h"
 #include "console/screen.h"
+#include "console/terminal_profile.h"
 #include "tests/support/editor_scenario.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/program_on_path.h"
@@ -43,6 +52,7 @@ using testing_support::kItemCount;
 using testing_support::kLabelColumn;
 using testing_support::kLabelWidth;
 using testing_support::labelIn;
+using testing_support::TerminalEncoding;
 using testing_support::TerminalSession;
 using testing_support::hostkey::kDown;
 using testing_support::hostkey::kEnter;
@@ -66,6 +76,10 @@ constexpr milliseconds kTrailingOutput{50};
 // A program that sends nothing for this long has finished its frame.
 constexpr milliseconds kSettleTime{500};
 constexpr milliseconds kTimeout{10'000};
+constexpr std::chrono::seconds kSystemCallWindow{5};
+constexpr int kScriptedDownKeys = 200;
+// Measured before the renderer looked only at changed rows: (13,587,868 - 1,293,060) / 200.
+constexpr double kDownKeyInstructionsBefore = 61'474;
 
 // What the lower bound of a paint charges for each change of colours: the shortest SGR
 // that sets one colour in the mode (ESC [ 3 1 m, ESC [ 3 8 ; 5 ; 1 6 m, ESC [ 3 8 ; 2 ;
@@ -255,6 +269,144 @@ std::size_t paintLowerBound(const console::Screen& screen,
   return bytes;
 }
 
+std::size_t digitsOf(int number) {
+  return std::to_string(number).size();
+}
+
+// CSI, the count and the final byte.
+std::size_t sequenceBytes(int count) {
+  return 3 + digitsOf(count);
+}
+
+std::size_t colourParameterBytes(int colour, console::ColorMode colors) {
+  const testing_support::ConsoleColour& shown =
+      testing_support::kConsoleColours[static_cast<std::size_t>(colour)];
+  switch (colors) {
+    case console::ColorMode::k256:
+      return std::string_view("38;5;").size() + digitsOf(shown.paletteIndex);
+    case console::ColorMode::k24Bit:
+      return std::string_view("38;2;;;").size() + digitsOf(static_cast<int>(shown.rgb >> 16)) +
+             digitsOf(static_cast<int>(shown.rgb >> 8 & 0xFF)) +
+             digitsOf(static_cast<int>(shown.rgb & 0xFF));
+    case console::ColorMode::kMono:
+    case console::ColorMode::k8:
+    case console::ColorMode::k16:
+      break;
+  }
+  return 2;
+}
+
+// The shortest SGR from the colours in force to a cell's: what changes, one parameter
+// each (with eight colours a change of brightness is bold or its end besides).
+std::size_t colourChangeSequenceBytes(const std::optional<console::Cell>& pen,
+                                      const console::Cell& cell, console::ColorMode colors) {
+  std::size_t parameters = 0;
+  int count = 0;
+  if (!pen || (!isBlank(cell.glyph) && pen->foreground != cell.foreground)) {
+    parameters += colourParameterBytes(cell.foreground, colors);
+    ++count;
+    const bool bright = cell.foreground >= 8;
+    if (colors == console::ColorMode::k8 && bright != (pen && pen->foreground >= 8)) {
+      parameters += bright ? 1 : 2;
+      ++count;
+    }
+  }
+  if (!pen || pen->background != cell.background) {
+    parameters += colourParameterBytes(cell.background, colors);
+    ++count;
+  }
+  return 3 + parameters + static_cast<std::size_t>(count - 1);
+}
+
+// Where an ASCII terminal draws a glyph from the DEC line set, and where from ASCII
+// itself (the lower-case letters and the few signs the line set replaces); nullopt:
+// either.
+std::optional<bool> needsLineSet(unsigned char glyph) {
+  if (glyph >= 0xB0 && glyph <= 0xDA) {
+    return true;
+  }
+  if (glyph >= 0x5F && glyph < 0x7F) {
+    return false;
+  }
+  return std::nullopt;
+}
+
+// The fewest bytes this terminal could paint the screen with from nothing, with what its
+// entry offers: as the per-cell bound (each colour change at the shortest SGR that makes
+// it, though), but a run of one glyph costs the least of its
+// glyphs, the glyph and a REP (rep), and for blanks an ECH and the move past them (ech
+// with bce); a row that the one before filled to its last column starts for nothing
+// (am and xenl); an ASCII terminal pays each switch between the line set and ASCII
+// (1 byte as SO/SI, else 3).
+std::size_t terminalLowerBound(const console::Screen& screen, console::Charset charset,
+                               console::ColorMode colors, const console::TerminalProfile& profile) {
+  const console::TerminalAbilities& abilities = profile.abilities;
+  const bool switchesSets =
+      (charset == console::Charset::kAscii || charset == console::Charset::kLatin1) &&
+      profile.lines == console::LineDrawing::kDecGraphics;
+  std::size_t bytes = 0;
+  std::optional<console::Cell> pen;
+  std::optional<bool> lineSet;
+  console::MonoLook look;  // the terminal's own after the clear
+  bool previousRowFull = false;
+  for (int row = 1; row <= console::kRows; ++row) {
+    int last = console::kColumns;
+    while (last >= 1 && isBlank(screen.cell(row, last).glyph)) {
+      --last;
+    }
+    if (last == 0) {
+      previousRowFull = false;
+      continue;
+    }
+    bytes += abilities.autoWrap && previousRowFull ? 0 : kRowStartBytes;
+    previousRowFull = last == console::kColumns;
+    for (int first = 1; first <= last;) {
+      const console::Cell& cell = screen.cell(row, first);
+      const bool blank = isBlank(cell.glyph);
+      int end = first + 1;
+      while (end <= last && (blank ? isBlank(screen.cell(row, end).glyph) &&
+                                         screen.cell(row, end).background == cell.background
+                                   : screen.cell(row, end) == cell)) {
+        ++end;
+      }
+      const int count = end - first;
+      std::string utf8;
+      console::appendUtf8(utf8, console::cp437ToUnicode(cell.glyph));
+      const std::size_t glyph = charset == console::Charset::kUtf8 ? utf8.size() : 1;
+      std::size_t run = glyph * static_cast<std::size_t>(count);
+      if (abilities.repeat && count > 1) {
+        run = std::min(run, glyph + sequenceBytes(count - 1));
+      }
+      if (blank && profile.backColorErase && abilities.eraseCharacters) {
+        run = std::min(run, 2 * sequenceBytes(count));
+      }
+      bytes += run;
+      if (colors == console::ColorMode::kMono) {
+        // No colours: what changes is the look (bold, underline, reverse video).
+        const console::MonoLook wanted = console::monoLookOf(cell, console::GlyphInversion::kNone);
+        if (look != wanted) {
+          bytes += 3 + console::monoParameters(look, wanted).size();
+          look = wanted;
+        }
+      } else if (!pen || pen->background != cell.background ||
+                 (!blank && pen->foreground != cell.foreground)) {
+        bytes += colourChangeSequenceBytes(pen, cell, colors);
+        // A blank's SGR leaves the foreground in force.
+        pen = console::Cell{cell.glyph, blank && pen ? pen->foreground : cell.foreground,
+                            cell.background};
+      }
+      if (const std::optional<bool> set = needsLineSet(cell.glyph); switchesSets && set) {
+        if (lineSet != set) {
+          bytes += abilities.shiftedLineSet ? 1 : 3;
+          lineSet = set;
+        }
+      }
+      first = end;
+    }
+  }
+  return bytes;
+}
+
 bool looksLike(const CellView& shown, const console::Cell& cell) {
   if (isBlank(cell.glyph)) {
     return shown.glyph == U' ' && shown.background == cell.background;
@@ -277,6 +429,13 @@ console::Screen modelMainScreen() {
   if (scenario.ended()) {
     fail("the editor ended instead of showing its main screen");
   }
+  return scenario.screen();
+}
+
+// The start-up question with "OK" typed, as the in-process editor shows it.
+console::Screen modelQuestionScreen() {
+  testing_support::EditorScenario scenario;
+  scenario.type("OK").run();
   return scenario.screen();
 }
 
@@ -384,6 +543,82 @@ void expectExit(TerminalSession& session, const std::string& program) {
   }
 }
 
+double secondsSinceEpoch() {
+  return std::chrono::duration<double>(WallClock::now().time_since_epoch()).count();
+}
+
+// The system calls of paysetup waiting at the menu, counted by strace -ttt over a window
+// that starts right after a clock change: the clock's write included.
+double systemCallsPerSecondWhileWaiting(const TerminalSession::Options& editor,
+                                        const std::filesystem::path& directory) {
+  const std::filesystem::path trace = directory / "waiting.strace";
+  TerminalSession::Options options = editor;
+  options.argv.insert(options.argv.begin(),
+                      {programOnPath("strace"), "-qq", "-ttt", "-o", trace.string()});
+  TerminalSession session(options);
+  settledFrame(session);
+  session.type("OK");
+  if (!session.waitForText("to continue OK")) {
+    fail("paysetup under strace did not echo the answer");
+  }
+  session.type(kEnter);
+  if (!session.waitForText("Exit (Quit and Save)")) {
+    fail("paysetup under strace did not show its main screen");
+  }
+  waitForFreshSecond(session);
+  const double start = secondsSinceEpoch();
+  pumpFor(session, kSystemCallWindow);
+  const double stop = secondsSinceEpoch();
+  session.type(kEsc);
+  expectExit(session, "strace paysetup");
+  std::istringstream lines(testing_support::fileContents(trace).value_or(""));
+  std::size_t calls = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    double time = 0;
+    std::string call;
+    // Signals (---) and the end (+++) are no system calls.
+    if (fields >> time >> call && call.find('(') != std::string::npos && time >= start &&
+        time < stop) {
+      ++calls;
+    }
+  }
+  return static_cast<double>(calls) / (stop - start);
+}
+
+// The instructions valgrind's callgrind counts for paysetup reading keys from a file,
+// which is deterministic: the screen goes to /dev/null, rendered for a 16-colour xterm.
+double callgrindInstructions(const std::filesystem::path& directory, const std::string& keys) {
+  const std::filesystem::path keyFile = directory / "keys";
+  const std::filesystem::path log = directory / "callgrind.log";
+  std::ofstream(keyFile, std::ios::binary) << keys;
+  const std::string command =
+      "cd '" + directory.string() + "' && TERM=xterm '" + programOnPath("valgrind") +
+      "' --tool=callgrind --callgrind-out-file=/dev/null '" + PAYSETUP_PATH +
+      "' --colors=16 < keys > /dev/null 2> '" + log.string() + "'";
+  if (std::system(command.c_str()) != 0) {
+    fail("paysetup under callgrind did not end as Esc ends it");
+  }
+  const std::string text = testing_support::fileContents(log).value_or("");
+  const std::size_t at = text.find("Collected : ");
+  if (at == std::string::npos) {
+    fail("no instruction count in callgrind's report");
+  }
+  return std::stod(text.substr(at + std::string_view("Collected : ").size()));
+}
+
+// A Down key at the menu: the run with the keys less the run without them, per key.
+double instructionsPerScriptedDownKey(const std::filesystem::path& directory) {
+  std::string downs;
+  for (int key = 0; key < kScriptedDownKeys; ++key) {
+    downs += kDown;
+  }
+  const std::string start = "OK" + std::string(kEnter);
+  const double without = callgrindInstructions(directory, start + std::string(kEsc));
+  const double with = callgrindInstructions(directory, start + downs + std::string(kEsc));
+  return (with - without) / kScriptedDownKeys;
+}
+
 struct EditorFigures {
   std::size_t paintBytes;
   std::size_t paintBound;
@@ -485,24 +720,81 @@ bool labelsInPlace(const TerminalSession& session, const console::Screen& model)
 }
 
 struct PaintMode {
-  std::string name;
+  std::string charsetName;
   console::Charset charset;
+  std::string colorsName;
   console::ColorMode colors;
-  std::vector<std::string> arguments;
 };
 
 struct ModePaint {
   std::size_t bytes;
-  std::size_t bound;
+  std::size_t cellBound;
+  std::size_t terminalBound;
+  bool sameCells;
 };
 
+// What paysetup makes of a terminfo entry, as it reads it at start.
+console::TerminalProfile profileOf(const std::string& term, const PaintMode& mode) {
+  setenv("TERM", term.c_str(), 1);
+  const console::TerminalSettings settings = console::readTerminalSettings();
+  return console::chooseProfile(console::TerminalRequests{mode.charset, mode.colors}, {}, settings);
+}
+
+console::RenderOptions renderOptionsOf(const console::TerminalProfile& profile) {
+  return console::RenderOptions{.colors = profile.colors,
+                                .charset = profile.charset,
+                                .lines = profile.lines,
+                                .backColorErase = profile.backColorErase,
+                                .abilities = profile.abilities};
+}
+
+std::string cellText(const testing_support::EmulatedTerminal& terminal, int row, int column) {
+  const VTermScreenCell cell = terminal.cell(row, column);
+  return std::to_string(cell.chars[0] == 0 ? U' ' : cell.chars[0]) +
+         testing_support::describe(cell.fg) + testing_support::describe(cell.bg) +
+         std::to_string(cell.attrs.bold) + std::to_string(cell.attrs.reverse);
+}
+
+// The paint from the start-up question to the main screen, with the entry's abilities and
+// without them, in two emulators: true when both show exactly the same cells.
+bool drawsTheSameCells(const console::RenderOptions& options, const console::Screen& question,
+                       const console::Screen& model) {
+  console::RenderOptions plainOptions = options;
+  plainOptions.abilities = {};
+  const TerminalEncoding decoding =
+      options.charset == console::Charset::kUtf8 || options.charset == console::Charset::kAscii
+          ? TerminalEncoding::kUtf8
+          : TerminalEncoding::kOneBytePerCell;
+  console::Renderer optimised(options);
+  console::Renderer plain(plainOptions);
+  testing_support::EmulatedTerminal optimisedTerminal(console::kRows, console::kColumns, decoding);
+  testing_support::EmulatedTerminal plainTerminal(console::kRows, console::kColumns, decoding);
+  for (const console::Screen* screen : {&question, &model}) {
+    optimisedTerminal.feed(optimised.frame(*screen, false));
+    plainTerminal.feed(plain.frame(*screen, false));
+  }
+  for (int row = 1; row <= console::kRows; ++row) {
+    for (int column = 1; column <= console::kColumns; ++column) {
+      if (cellText(optimisedTerminal, row, column) != cellText(plainTerminal, row, column)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The bytes from Enter after "OK" for a fixed time, within one second of the clock; the
-// emulator reads only UTF-8, so completeness is judged by the labels alone.
-ModePaint paintInMode(const TerminalSession::Options& base, const PaintMode& mode,
+// emulator reads UTF-8 or single bytes, so completeness is judged by the labels alone.
+ModePaint paintInMode(const TerminalSession::Options& base, const std::string& term,
+                      const PaintMode& mode, const console::Screen& question,
                       const console::Screen& model) {
   TerminalSession::Options options = base;
-  options.argv = {PAYSETUP_PATH};
-  options.argv.insert(options.argv.end(), mode.arguments.begin(), mode.arguments.end());
+  options.argv = {PAYSETUP_PATH, "--charset=" + mode.charsetName, "--colors=" + mode.colorsName};
+  options.environment = {{"TERM", term}};
+  options.encoding =
+      mode.charset == console::Charset::kCp437 || mode.charset == console::Charset::kLatin1
+          ? TerminalEncoding::kOneBytePerCell
+          : TerminalEncoding::kUtf8;
   TerminalSession session(options);
   settledFrame(session);
   session.type("OK");
@@ -515,44 +807,69 @@ ModePaint paintInMode(const TerminalSession::Options& base, const PaintMode& mod
   const std::size_t before = session.bytesReceived();
   session.type(kEnter);
   pumpFor(session, kPaintTime);
+  const std::string name = mode.charsetName + ", " + mode.colorsName + ", TERM=" + term;
   if (WallClock::now() >= clockChange) {
-    fail("the clock changed while the main screen was painted in " + mode.name);
+    fail("the clock changed while the main screen was painted in " + name);
   }
   if (!labelsInPlace(session, model)) {
-    fail("the main screen did not appear in " + mode.name);
+    fail("the main screen did not appear in " + name);
   }
+  const console::TerminalProfile profile = profileOf(term, mode);
   const ModePaint paint{session.bytesReceived() - before,
-                        paintLowerBound(model, mode.charset, mode.colors)};
+                        paintLowerBound(model, mode.charset, mode.colors),
+                        terminalLowerBound(model, mode.charset, mode.colors, profile),
+                        drawsTheSameCells(renderOptionsOf(profile), question, model)};
   session.type(kEsc);
   expectExit(session, "paysetup");
   return paint;
 }
 
-void printPaintTable(const TerminalSession::Options& base, const console::Screen& model) {
+std::string ratio(std::size_t bytes, std::size_t bound) {
+  return fixed(static_cast<double>(bytes) / static_cast<double>(bound), 3);
+}
+
+// Every mode against its terminal bound: the entry's abilities and the shortest SGRs
+// leave only the moves and the colours in force from the question to differ.
+constexpr double kModeTarget = 1.05;
+
+void printPaintTable(const TerminalSession::Options& base, const console::Screen& question,
+                     const console::Screen& model) {
   using console::Charset;
   using console::ColorMode;
-  const std::vector<PaintMode> modes = {
-      {"utf8, 16 colours", Charset::kUtf8, ColorMode::k16, {"--charset=utf8", "--colors=16"}},
-      {"utf8, 8 colours", Charset::kUtf8, ColorMode::k8, {"--charset=utf8", "--colors=8"}},
-      {"utf8, 256 colours", Charset::kUtf8, ColorMode::k256, {"--charset=utf8", "--colors=256"}},
-      {"utf8, 24-bit", Charset::kUtf8, ColorMode::k24Bit, {"--charset=utf8", "--colors=24bit"}},
-      {"cp437, 16 colours", Charset::kCp437, ColorMode::k16, {"--charset=cp437", "--colors=16"}},
-      {"ascii with DEC lines, 16 colours",
-       Charset::kAscii,
-       ColorMode::k16,
-       {"--charset=ascii", "--colors=16"}},
-      {"ascii with DEC lines, 8 colours",
-       Charset::kAscii,
-       ColorMode::k8,
-       {"--charset=ascii", "--colors=8"}},
-  };
-  std::cout << "\n| Main-screen paint after OK | Bytes | Lower bound | Bytes / lower bound |\n"
-            << "| -------------------------- | ----- | ----------- | ------------------- |\n";
-  for (const PaintMode& mode : modes) {
-    const ModePaint paint = paintInMode(base, mode, model);
-    std::cout << "| " << mode.name << " | " << paint.bytes << " | " << paint.bound << " | "
-              << fixed(static_cast<double>(paint.bytes) / static_cast<double>(paint.bound), 3)
-              << " |\n";
+  const std::vector<std::pair<std::string, Charset>> charsets = {{"utf8", Charset::kUtf8},
+                                                                 {"cp437", Charset::kCp437},
+                                                                 {"latin1", Charset::kLatin1},
+                                                                 {"ascii", Charset::kAscii}};
+  const std::vector<std::pair<std::string, ColorMode>> colorModes = {{"mono", ColorMode::kMono},
+                                                                     {"8", ColorMode::k8},
+                                                                     {"16", ColorMode::k16},
+                                                                     {"256", ColorMode::k256},
+                                                                     {"24bit", ColorMode::k24Bit}};
+  std::vector<std::pair<std::string, PaintMode>> runs;
+  for (const auto& [charsetName, charset] : charsets) {
+    for (const auto& [colorsName, colors] : colorModes) {
+      runs.push_back({"xterm-256color", {charsetName, charset, colorsName, colors}});
+    }
+  }
+  for (const std::string term : {"screen", "linux"}) {
+    for (const auto& [charsetName, charset] : charsets) {
+      runs.push_back({term, {charsetName, charset, "16", ColorMode::k16}});
+    }
+  }
+  std::cout << "\n| Main-screen paint after OK | TERM | Bytes | Per-cell bound | Bytes / per-cell "
+               "| Terminal bound | Bytes / terminal | Same cells as without rep, ech, ... | "
+               "Target | Result |\n"
+            << "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n";
+  for (const auto& [term, mode] : runs) {
+    const ModePaint paint = paintInMode(base, term, mode, question, model);
+    const bool met = paint.sameCells && static_cast<double>(paint.bytes) <=
+                                            kModeTarget * static_cast<double>(paint.terminalBound);
+    std::cout << "| " << mode.charsetName << ", " << mode.colorsName << " | " << term << " | "
+              << paint.bytes << " | " << paint.cellBound << " | "
+              << ratio(paint.bytes, paint.cellBound) << " | " << paint.terminalBound << " | "
+              << ratio(paint.bytes, paint.terminalBound) << " | "
+              << (paint.sameCells ? "yes" : "NO") << " | <= " << fixed(kModeTarget, 2) << " | "
+              << (met ? "met" : "MISSED") << " |\n";
   }
 }
 
@@ -634,18 +951,39 @@ int runBenchmarks() {
 
   const double paintRatio =
       static_cast<double>(figures.paintBytes) / static_cast<double>(figures.paintBound);
+  const console::Screen model = modelMainScreen();
+  const console::TerminalProfile xterm =
+      profileOf("xterm", {"utf8", console::Charset::kUtf8, "16", console::ColorMode::k16});
+  const std::size_t terminalBound =
+      terminalLowerBound(model, console::Charset::kUtf8, console::ColorMode::k16, xterm);
+  const double terminalRatio =
+      static_cast<double>(figures.paintBytes) / static_cast<double>(terminalBound);
+  const double systemCalls = systemCallsPerSecondWhileWaiting(editor, directory.path());
+  const double downKey = instructionsPerScriptedDownKey(directory.path());
   const std::string none = "-";
   printTable({
       {"Main-screen paint after OK, bytes / lower bound",
        fixed(paintRatio, 3) + " (" + std::to_string(figures.paintBytes) + " / " +
            std::to_string(figures.paintBound) + ")",
        none, "<= 1.15", paintRatio <= 1.15},
+      {"Main-screen paint after OK, bytes / terminal bound (xterm's rep, ech, bce, am, xenl)",
+       fixed(terminalRatio, 3) + " (" + std::to_string(figures.paintBytes) + " / " +
+           std::to_string(terminalBound) + ")",
+       none, "<= 1.25", terminalRatio <= 1.25},
       {"Bytes per highlight move (" + std::to_string(kMoveBatches * kMovesPerBatch) +
            " moves, no clock change)",
-       fixed(figures.moveBytes, 1), none, "<= 105", figures.moveBytes <= 105},
+       fixed(figures.moveBytes, 1), none, "<= 86", figures.moveBytes <= 86},
       {"Bytes per second while the menu waits (" + std::to_string(kWaitingTime.count()) + " s)",
-       fixed(figures.waiting.bytesPerSecond, 1), none, "<= 20",
-       figures.waiting.bytesPerSecond <= 20},
+       fixed(figures.waiting.bytesPerSecond, 1), none, "<= 3", figures.waiting.bytesPerSecond <= 3},
+      {"System calls per second while the menu waits (strace, " +
+           std::to_string(kSystemCallWindow.count()) + " s)",
+       fixed(systemCalls, 1), none, "<= 3", systemCalls <= 3},
+      {"Instructions per scripted Down key (callgrind, " + std::to_string(kScriptedDownKeys) +
+           " keys)",
+       fixed(downKey, 0), none,
+       "<= 1/3 of " + fixed(kDownKeyInstructionsBefore, 0) + " before (" +
+           fixed(kDownKeyInstructionsBefore / 3, 0) + ")",
+       downKey * 3 <= kDownKeyInstructionsBefore},
       {"CPU while the menu waits, utime+stime, % of a core",
        fixed(figures.waiting.accountedCpuPercent, 3), none, "< 0.2",
        figures.waiting.accountedCpuPercent < 0.2},
@@ -663,7 +1001,7 @@ int runBenchmarks() {
        "<= 2/3 of dialog's (" + std::to_string(dialogFirst.peakKiB * 2 / 3) + ")",
        editorPeak * 3 <= dialogFirst.peakKiB * 2},
   });
-  printPaintTable(editor, modelMainScreen());
+  printPaintTable(editor, modelQuestionScreen(), model);
   std::cout
       << "\nCPU while the menu waits, paysetup.exe under Wine, keys from a pipe, % of a core: "
       << wineWaitingCpu(directory.path()) << '\n';

@@ -23,6 +23,9 @@ ScriptedDevice& ScriptedDevice::typeAhead(std::vector<console::Key> keys) {
 void ScriptedDevice::present(const console::Screen& screen, console::Cursor cursor) {
   presented_ = screen;
   cursorShown_ = cursor == console::Cursor::kShown;
+  if (keepFrames_) {
+    frames_.push_back(Frame{screen, cursor});
+  }
 }
 
 void ScriptedDevice::ringBell() {

@@ -41,6 +41,12 @@ struct SpinningWithoutInput {};
 
 class ScriptedDevice : public console::ConsoleDevice {
  public:
+  // A frame as the program presented it.
+  struct Frame {
+    console::Screen screen;
+    console::Cursor cursor;
+  };
+
   // 2026-12-20 12:00:00 UTC.
   static constexpr std::chrono::seconds kStartTime{1'797'768'000};
 
@@ -54,6 +60,8 @@ class ScriptedDevice : public console::ConsoleDevice {
   // Keys already waiting the next time the program looks, without waiting for them.
   ScriptedDevice& typeAhead(std::vector<console::Key> keys);
   void setInteractive(bool interactive) { interactive_ = interactive; }
+  // From now on every frame presented is kept, for frames().
+  void keepFrames() { keepFrames_ = true; }
 
   void present(const console::Screen& screen, console::Cursor cursor) override;
   void ringBell() override;
@@ -73,6 +81,7 @@ class ScriptedDevice : public console::ConsoleDevice {
   // What the screen showed at each of the first kKeptBellScreens bells.
   [[nodiscard]] const std::vector<console::Screen>& screensAtBells() const { return bells_; }
   [[nodiscard]] int bellCount() const { return bellCount_; }
+  [[nodiscard]] const std::vector<Frame>& frames() const { return frames_; }
   void setMouseReporting(console::MouseReporting reporting) override { mouse_ = reporting; }
   // As the program last asked for it.
   [[nodiscard]] console::MouseReporting mouseReporting() const { return mouse_; }
@@ -97,6 +106,8 @@ class ScriptedDevice : public console::ConsoleDevice {
   std::optional<console::Screen> presented_;
   bool cursorShown_ = false;
   bool interactive_ = true;
+  bool keepFrames_ = false;
+  std::vector<Frame> frames_;
   int waits_ = 0;
   long pollsSinceWait_ = 0;
 };
