@@ -12,8 +12,8 @@
 namespace console {
 
 // Catches the ending signals for as long as it lives, through the same signal pipe as
-// the console's host; pass it to LineFiles. Where a system has no signals it hears of
-// nothing.
+// the console's host (on Windows: Ctrl+C, Ctrl+Break and the console's endings, through
+// the same handler); pass it to LineFiles.
 [[nodiscard]] std::unique_ptr<ReplaceHooks> watchEndingSignalsWhileSaving();
 
 }  // namespace console

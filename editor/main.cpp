@@ -12,6 +12,7 @@
 #include "console/host_device.h"
 #include "console/program_arguments.h"
 #include "console/program_exit.h"
+#include "console/program_main.h"
 #include "console/report_charset.h"
 #include "console/standard_files.h"
 #include "console/terminal_profile.h"
@@ -70,9 +71,7 @@ int editExistingFile(const console::TerminalRequests& requests) {
   });
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runPaysetup(int argc, char** argv) {
   console::openClosedStandardFiles();
   console::letConsolesShowUtf8();
   // Before the terminal or any file is opened: an answer to the command line touches
@@ -100,4 +99,10 @@ int main(int argc, char** argv) {
   }
   return runOnTerminal(requests,
                        [](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return console::runProgramMain(kPaysetup.name, runPaysetup, argc, argv);
 }

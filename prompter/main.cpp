@@ -11,6 +11,7 @@
 #include "console/line_file.h"
 #include "console/program_arguments.h"
 #include "console/program_exit.h"
+#include "console/program_main.h"
 #include "console/save_signals.h"
 #include "console/standard_files.h"
 #include "prompter/command_line_options.h"
@@ -27,9 +28,7 @@ constexpr console::ProgramIdentity kPrompter{.name = "prompter",
                                              .summary = prompter::kProgramSummary,
                                              .epilogue = ""};
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runPrompter(int argc, char** argv) {
   console::openClosedStandardFiles();
   console::letConsolesShowUtf8();
   // Before any file is opened: an answer to the command line writes no credit.txt.
@@ -55,4 +54,10 @@ int main(int argc, char** argv) {
     return ending.status;  // an ending signal cancelled the save
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return console::runProgramMain(kPrompter.name, runPrompter, argc, argv);
 }

@@ -75,6 +75,9 @@ ConsoleEvents::ConsoleEvents(Interrupt interrupt, HANDLE input) {
   HandlerState& handler = state();
   handler.interrupt = interrupt;
   handler.input = input;
+  // Each one hears of the endings from its making on: a Ctrl+C let go while prompter
+  // finished its save does not end the failure report that may follow it.
+  handler.status = 0;
   handler.ending = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }

@@ -2,8 +2,10 @@
 // order on lines the file has (or the one after its last), a file without errors read
 // exactly (its record written out again gives the same bytes), and a report of one line
 // per problem, without a control byte, in every character set. Inputs run beyond the
-// largest file --check reads (tools/run-fuzzers allows them); the reader never sees
-// more than that, so the target stops there too.
+// largest file --check reads: tools/run-fuzzers allows them, and an input whose first
+// byte is 0 stands for its rest repeated past that limit, so that every run reaches
+// the limit from small inputs. The reader never sees more than the limit, so the
+// target stops there too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,11 +73,29 @@ void checkReport(const std::vector<editor::ConfigProblem>& problems) {
   }
 }
 
+// The file an input stands for: itself, or (first byte 0) its rest repeated until the
+// file is one byte longer than the limit.
+std::string fileOf(std::string_view input) {
+  constexpr char kPastTheLimit = '\0';
+  if (input.empty() || input.front() != kPastTheLimit || input.size() == 1) {
+    return std::string(input);
+  }
+  const std::string_view unit = input.substr(1);
+  std::string file;
+  file.reserve(editor::kLargestConfigFile + unit.size());
+  while (file.size() <= editor::kLargestConfigFile) {
+    file += unit;
+  }
+  file.resize(editor::kLargestConfigFile + 1);
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data),
-                               std::min(size, editor::kLargestConfigFile));
+  const std::string file = fileOf(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view bytes =
+      std::string_view(file).substr(0, std::min(file.size(), editor::kLargestConfigFile));
   const editor::ConfigReading reading = editor::readConfig(bytes);
   checkReport(reading.problems);
   // At most one line per CR or LF, one more without a line end, and the one after.
