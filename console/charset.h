@@ -1,9 +1,9 @@
 // Every character set the console meets at a terminal, one row each: its name on the
 // command line, the locale codesets that choose it, how the bytes a terminal sends
 // beyond ASCII are read, and how the screen's glyphs are written. The profile, the
-// option's choices, the decoder and the renderer all read this table; a new character
-// set is a new row (and, for a new way of reading or writing, a new case where the
-// compiler asks for one).
+// option's choices, the decoder, the renderer and the reports' quoting all read this
+// table; a new character set is a new row (and, for a new way of reading or writing, a new case
+// where the compiler asks for one).
 #pragma once
 
 #include <array>
@@ -22,7 +22,8 @@ enum class InputEncoding {
   kLatin1,  // each byte is its Latin-1 character, kept where code page 437 has it
 };
 
-// How the screen's code page 437 glyphs are written.
+// How the screen's code page 437 glyphs are written. A report has no stand-ins: a glyph
+// that would be one is shown there as its byte in hexadecimal.
 enum class GlyphEncoding {
   kUtf8,
   kCp437,   // the screen's own bytes

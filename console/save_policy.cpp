@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
+#include <utility>
+
+#include "console/replaced_file.h"
 
 namespace console {
 
@@ -100,6 +103,28 @@ std::optional<FileError> replaceRefusal(const TargetState& target) {
       // A folder, a device or a pipe: renaming over it would destroy the node.
       return FileError::kAccessError;
   }
+}
+
+SaveOpening openSave(const std::filesystem::path& target, const TargetState& found,
+                     SaveHost& host) {
+  const bool existing = found.type != std::filesystem::file_type::not_found;
+  std::optional<FileError> refusal = replaceRefusal(found);
+  if (!refusal && existing) {
+    refusal = host.writeRefusal(target);
+  }
+  if (refusal) {
+    throw ReplaceError{*refusal};
+  }
+  removeAbandonedTemporaries(target, host);
+  removeAbandonedTemporaries(backupOf(target), host);
+  std::filesystem::path temporary = temporaryFor(target, host.processId());
+  if (createTemporary(temporary, host) == SaveHost::Creation::kCreated) {
+    return {.writing = SaveOpening::Writing::kNewFile, .temporary = std::move(temporary)};
+  }
+  if (!existing || !host.folderTakesNoNewFile()) {
+    throw ReplaceError{host.creationError()};
+  }
+  return {.writing = SaveOpening::Writing::kInPlace, .temporary = {}};
 }
 
 void writeAll(std::string_view bytes,

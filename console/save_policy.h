@@ -1,7 +1,8 @@
-// What a save names and clears, decided once for every host: the new file beside the
-// target is named after the process that writes it, the old file is kept as <name>.bak,
-// and a new file whose process has gone was left by a killed save. Each host supplies
-// only its system calls (SaveHost); the order of the steps is LineFiles'.
+// What a save names, refuses and clears, decided once for every host: the new file
+// beside the target is named after the process that writes it, the old file is kept as
+// <name>.bak, a new file whose process has gone was left by a killed save, and the
+// opening steps come in one order. Each host supplies only its system calls
+// (SaveHost); the order of the later steps is LineFiles'.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,15 @@ class SaveHost {
   [[nodiscard]] virtual bool processHasGone(ProcessId process) const = 0;
   virtual Creation createNew(const std::filesystem::path& file) = 0;
   virtual void removeFile(const std::filesystem::path& file) = 0;
+
+  // Why this process may not open the existing target for writing, if it may not.
+  [[nodiscard]] virtual std::optional<FileError> writeRefusal(
+      const std::filesystem::path& target) = 0;
+  // Whether the last createNew that failed did so because the folder takes no new
+  // file (its permissions), as against a full disk or any other fault.
+  [[nodiscard]] virtual bool folderTakesNoNewFile() const = 0;
+  // Why the last createNew failed, in the operator's terms.
+  [[nodiscard]] virtual FileError creationError() const = 0;
 };
 
 [[nodiscard]] std::filesystem::path directoryOf(const std::filesystem::path& file);
@@ -76,6 +86,21 @@ struct TargetState {
   bool writable = false;  // its permission bits or attributes allow writing
 };
 [[nodiscard]] std::optional<FileError> replaceRefusal(const TargetState& target);
+
+// How a save goes on after its opening steps.
+struct SaveOpening {
+  enum class Writing { kNewFile, kInPlace };
+  Writing writing = Writing::kNewFile;
+  std::filesystem::path temporary;  // the new file created, for kNewFile
+};
+
+// The opening steps of every save, in their order: a target found that could not be
+// opened for writing is refused; what killed saves of it and of its .bak left behind
+// is cleared; the new file is created beside it. Where the folder takes no new file
+// but the existing target may be written, the target is rewritten in place; any other
+// failure (a full disk above all) refuses the save. Refusals throw ReplaceError.
+[[nodiscard]] SaveOpening openSave(const std::filesystem::path& target, const TargetState& found,
+                                   SaveHost& host);
 
 // Writes the bytes through a host call that may take only some of them at a time and
 // returns how many it took (throwing ReplaceError on failure).

@@ -1,5 +1,6 @@
 #include "editor/report_quoting.h"
 
+#include "console/charset.h"
 #include "console/cp437.h"
 
 namespace editor {
@@ -15,21 +16,23 @@ bool isControl(unsigned char byte) {
 
 constexpr char32_t kLastLatin1 = 0xFF;
 
-// Whatever comes out as \x..: the bytes a backslash before them must be told from.
-bool showsAsHex(unsigned char byte, console::Charset charset) {
+// Whatever comes out as \x..: the bytes a backslash before them must be told from. A
+// report's glyphs beyond ASCII are written as its charset's row says, except that where
+// the screen would draw an ASCII stand-in, a report shows the byte itself in hexadecimal.
+bool showsAsHex(unsigned char byte, console::GlyphEncoding glyphs) {
   if (isControl(byte)) {
     return true;
   }
   if (byte < kFirstHighByte) {
     return false;
   }
-  switch (charset) {
-    case console::Charset::kUtf8:
-    case console::Charset::kCp437:
+  switch (glyphs) {
+    case console::GlyphEncoding::kUtf8:
+    case console::GlyphEncoding::kCp437:
       return false;
-    case console::Charset::kLatin1:
+    case console::GlyphEncoding::kLatin1:
       return console::cp437ToUnicode(byte) > kLastLatin1;
-    case console::Charset::kAscii:
+    case console::GlyphEncoding::kAscii:
       break;
   }
   return true;
@@ -42,12 +45,11 @@ void appendHex(std::string& out, unsigned char byte) {
   out += kDigits[byte & 0x0F];
 }
 
-// A byte that is not shown in hexadecimal, as the report's character set has its glyph
-// (Latin-1 only for the glyphs it has; the others are shown in hexadecimal).
-void appendGlyph(std::string& out, unsigned char byte, console::Charset charset) {
-  if (byte < kFirstHighByte || charset == console::Charset::kCp437) {
+// A byte that is not shown in hexadecimal, as the report's glyph encoding writes it.
+void appendGlyph(std::string& out, unsigned char byte, console::GlyphEncoding glyphs) {
+  if (byte < kFirstHighByte || glyphs == console::GlyphEncoding::kCp437) {
     out += static_cast<char>(byte);
-  } else if (charset == console::Charset::kUtf8) {
+  } else if (glyphs == console::GlyphEncoding::kUtf8) {
     console::appendUtf8(out, console::cp437ToUnicode(byte));
   } else {
     out += static_cast<char>(console::cp437ToUnicode(byte));
@@ -82,13 +84,14 @@ std::string quotedValue(std::string_view value) {
 }
 
 std::string reportText(std::string_view cp437, console::Charset charset) {
+  const console::GlyphEncoding glyphs = console::charsetRow(charset).glyphs;
   std::string out;
   for (const char c : cp437) {
     const auto byte = static_cast<unsigned char>(c);
-    if (showsAsHex(byte, charset)) {
+    if (showsAsHex(byte, glyphs)) {
       appendHex(out, byte);
     } else {
-      appendGlyph(out, byte, charset);
+      appendGlyph(out, byte, glyphs);
     }
   }
   return out;

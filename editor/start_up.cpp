@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/exit_status.h"
 #include "console/failure_report.h"
 #include "console/line_file.h"
 #include "console/line_input.h"
@@ -67,7 +68,7 @@ RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& director
     return RunEnd{ending, false, record};
   }
   console.present();
-  return RunEnd{console::ProgramExit{0, saveWarnings(files)}, saved, record};
+  return RunEnd{console::ProgramExit{console::kSuccessStatus, saveWarnings(files)}, saved, record};
 }
 
 }  // namespace

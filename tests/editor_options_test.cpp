@@ -109,6 +109,44 @@ TEST(AddMenuOption, AKeyThatWouldEndTheRecordsIsRefusedWithABeepAndAskedAgain) {
   EXPECT_EQ(s.screen().text(22, 3, 31), "Menu Options Added So Far : 1");
 }
 
+// Clicks and the wheel, which the dialogue has no use for: each is taken and does
+// nothing, at a question as at the confirmation.
+TEST(AddMenuOption, MouseReportsAreTakenAndDoNothing) {
+  const std::vector<console::Key> reports = {
+      console::mouseKey(console::MouseEvent{.row = 5, .column = 3}),
+      console::mouseKey(console::MouseEvent{.row = 19, .column = 4}),
+      console::mouseKey(console::MouseEvent{.action = console::MouseAction::kWheelDown}),
+      console::mouseKey(console::MouseEvent{.action = console::MouseAction::kWheelUp})};
+  const auto pressAll = [&](EditorScenario& s) {
+    for (const console::Key& report : reports) {
+      s.press(report);
+    }
+  };
+  EditorScenario clicked;
+  clicked.confirmStart().choose(15).type("A");
+  pressAll(clicked);
+  EditorScenario typed;
+  typed.confirmStart().choose(15).type("A");
+  clicked.run();
+  typed.run();
+  for (int row = 1; row <= console::kRows; ++row) {
+    EXPECT_EQ(clicked.screen().text(row), typed.screen().text(row)) << "row " << row;
+  }
+  EXPECT_EQ(clicked.screen().cursor(), typed.screen().cursor());
+
+  EditorScenario saved;
+  saved.confirmStart().choose(15);
+  pressAll(saved);
+  for (const std::string& answer : option("A")) {
+    saved.answer(answer);
+  }
+  pressAll(saved);
+  saved.answer("Y").choose(16);
+  saved.run();
+  EXPECT_EQ(saved.device().bellCount(), 0);
+  EXPECT_EQ(saved.savedFile(), kSixteenEmptySettings + records({option("A")}) + "***\r\n");
+}
+
 TEST(AddMenuOption, EveryOtherConfirmationAccepts) {
   for (const char* confirmation : {"Y", "y", "No", "NO", "nn", "", " N"}) {
     EditorScenario s;

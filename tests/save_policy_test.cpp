@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/line_file.h"
+#include "console/replaced_file.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/line_file_fixtures.h"
 #include "tests/support/temporary_directory.h"
@@ -84,6 +85,8 @@ class FakeSaveHost final : public SaveHost {
   std::set<ProcessId> gone;
   std::vector<Creation> creations;  // what each createNew reports in turn
   std::vector<fs::path> removed;
+  std::optional<FileError> refusedWriting;
+  bool folderClosed = false;  // the last failed creation was the folder's permissions
 
   [[nodiscard]] ProcessId processId() const override { return 7; }
   [[nodiscard]] bool processHasGone(ProcessId process) const override {
@@ -91,6 +94,11 @@ class FakeSaveHost final : public SaveHost {
   }
   Creation createNew(const fs::path& /*file*/) override { return creations.at(created_++); }
   void removeFile(const fs::path& file) override { removed.push_back(file.filename()); }
+  [[nodiscard]] std::optional<FileError> writeRefusal(const fs::path& /*target*/) override {
+    return refusedWriting;
+  }
+  [[nodiscard]] bool folderTakesNoNewFile() const override { return folderClosed; }
+  [[nodiscard]] FileError creationError() const override { return FileError::kDiskFull; }
 
  private:
   std::size_t created_ = 0;
@@ -119,6 +127,74 @@ TEST(CreatingTheNewFile, ALeftoverOfThisProcessIdIsRemovedOnce) {
   FakeSaveHost stillTaken;
   stillTaken.creations = {SaveHost::Creation::kNameTaken, SaveHost::Creation::kNameTaken};
   EXPECT_EQ(console::createTemporary(".credit.cnf.7", stillTaken), SaveHost::Creation::kNameTaken);
+}
+
+TEST(OpeningTheSave, RefusesRewritesInPlaceOrCreatesTheNewFile) {
+  using Type = fs::file_type;
+  using Writing = console::SaveOpening::Writing;
+  const console::TargetState writable{.type = Type::regular, .writable = true};
+  struct Case {
+    const char* what;
+    console::TargetState found;
+    std::optional<FileError> refusedWriting;
+    SaveHost::Creation creation;
+    bool folderClosed;
+    std::optional<Writing> writing;  // none: refused with the error below
+    std::optional<FileError> error;
+  };
+  for (const Case& test : std::vector<Case>{
+           {"new file", writable, {}, SaveHost::Creation::kCreated, false, Writing::kNewFile, {}},
+           {"no old file", {}, {}, SaveHost::Creation::kCreated, false, Writing::kNewFile, {}},
+           {"read-only",
+            {.type = Type::regular},
+            {},
+            SaveHost::Creation::kCreated,
+            false,
+            {},
+            FileError::kAccessError},
+           {"held by another",
+            writable,
+            FileError::kPermissionDenied,
+            SaveHost::Creation::kCreated,
+            false,
+            {},
+            FileError::kPermissionDenied},
+           {"closed folder",
+            writable,
+            {},
+            SaveHost::Creation::kFailed,
+            true,
+            Writing::kInPlace,
+            {}},
+           {"closed folder, no old file",
+            {},
+            {},
+            SaveHost::Creation::kFailed,
+            true,
+            {},
+            FileError::kDiskFull},
+           {"full disk",
+            writable,
+            {},
+            SaveHost::Creation::kFailed,
+            false,
+            {},
+            FileError::kDiskFull},
+       }) {
+    FakeSaveHost host;
+    host.creations = {test.creation};
+    host.refusedWriting = test.refusedWriting;
+    host.folderClosed = test.folderClosed;
+    try {
+      const console::SaveOpening opening = console::openSave("credit.cnf", test.found, host);
+      EXPECT_EQ(opening.writing, test.writing) << test.what;
+      const fs::path created = opening.writing == Writing::kNewFile ? ".credit.cnf.7" : "";
+      EXPECT_EQ(opening.temporary.filename(), created) << test.what;
+    } catch (const console::ReplaceError& refused) {
+      EXPECT_EQ(test.writing, std::nullopt) << test.what;
+      EXPECT_EQ(refused.error, test.error) << test.what;
+    }
+  }
 }
 
 // The same on every host: the save stands, the folder is untouched, one warning says

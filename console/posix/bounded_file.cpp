@@ -52,7 +52,11 @@ BoundedReading readAtMost(int fd, std::size_t limit) {
   return {Outcome::kRead, std::move(bytes), {}, std::nullopt};
 }
 
-BoundedReading readOpened(int fd, std::size_t limit, bool onlyRegular) {
+// What an opened file may be: a named file must be a regular one, standard input may
+// also be a pipe or a terminal.
+enum class Accepted { kOnlyRegular, kAnyStream };
+
+BoundedReading readOpened(int fd, std::size_t limit, Accepted accepted) {
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     return unreadable(errno);
@@ -66,7 +70,7 @@ BoundedReading readOpened(int fd, std::size_t limit, bool onlyRegular) {
     if (size > limit) {
       return tooLarge(size);
     }
-  } else if (onlyRegular) {
+  } else if (accepted == Accepted::kOnlyRegular) {
     return {Outcome::kNotRegularFile, {}, {}, std::nullopt};
   }
   return readAtMost(fd, limit);
@@ -81,13 +85,13 @@ BoundedReading readBoundedFile(const std::filesystem::path& file, std::size_t li
   if (fd < 0) {
     return unreadable(errno);
   }
-  BoundedReading reading = readOpened(fd, limit, true);
+  BoundedReading reading = readOpened(fd, limit, Accepted::kOnlyRegular);
   close(fd);
   return reading;
 }
 
 BoundedReading readBoundedStandardInput(std::size_t limit) {
-  return readOpened(STDIN_FILENO, limit, false);
+  return readOpened(STDIN_FILENO, limit, Accepted::kAnyStream);
 }
 
 }  // namespace console

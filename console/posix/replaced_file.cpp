@@ -70,26 +70,20 @@ Target resolveTarget(std::filesystem::path path) {
 }
 
 // A file without any write permission counts as read-only even for root; one that
-// has them must also be writable by this process.
-void checkReplaceable(const Target& target) {
+// has them must also be writable by this process (PosixSaveHost::writeRefusal).
+TargetState stateOf(const Target& target) {
   if (!target.existing) {
-    return;
+    return {};
   }
   const mode_t mode = target.existing->st_mode;
-  const TargetState state{.type = S_ISDIR(mode)   ? std::filesystem::file_type::directory
-                                  : S_ISREG(mode) ? std::filesystem::file_type::regular
-                                                  : std::filesystem::file_type::unknown,
-                          .writable = (mode & kWriteBits) != 0};
-  if (const std::optional<FileError> refusal = replaceRefusal(state)) {
-    throw ReplaceError{*refusal};
-  }
-  if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
-    throwErrno(FileStage::kCreating);
-  }
+  return {.type = S_ISDIR(mode)   ? std::filesystem::file_type::directory
+                  : S_ISREG(mode) ? std::filesystem::file_type::regular
+                                  : std::filesystem::file_type::unknown,
+          .writable = (mode & kWriteBits) != 0};
 }
 
-// The system calls of choosing and creating the new file; the new file's descriptor,
-// or why it could not be made, stays here for openReplacedFile.
+// The system calls of the save's opening steps, which openSave takes in its order; the
+// new file's descriptor stays here for openReplacedFile.
 class PosixSaveHost final : public SaveHost {
  public:
   [[nodiscard]] ProcessId processId() const override { return static_cast<ProcessId>(getpid()); }
@@ -114,8 +108,23 @@ class PosixSaveHost final : public SaveHost {
 
   void removeFile(const std::filesystem::path& file) override { unlink(file.c_str()); }
 
+  [[nodiscard]] std::optional<FileError> writeRefusal(
+      const std::filesystem::path& target) override {
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+      return fileErrorFromErrno(errno, FileStage::kCreating);
+    }
+    return std::nullopt;
+  }
+
+  [[nodiscard]] bool folderTakesNoNewFile() const override {
+    return error_ == EACCES || error_ == EPERM;
+  }
+
+  [[nodiscard]] FileError creationError() const override {
+    return fileErrorFromErrno(error_, FileStage::kCreating);
+  }
+
   [[nodiscard]] int descriptor() const { return descriptor_; }
-  [[nodiscard]] int error() const { return error_; }
 
  private:
   int descriptor_ = -1;
@@ -359,22 +368,13 @@ class PosixReplacedFile final : public ReplacedFile {
 
 std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
   const Target target = resolveTarget(file);
-  checkReplaceable(target);
   PosixSaveHost host;
-  removeAbandonedTemporaries(target.path, host);
-  removeAbandonedTemporaries(backupOf(target.path), host);
-  std::filesystem::path temporary = temporaryFor(target.path, host.processId());
-  if (createTemporary(temporary, host) != SaveHost::Creation::kCreated) {
-    // A folder that takes no new file while the file itself may be written: the file
-    // is rewritten in place. Anything else (a full disk above all) refuses the save.
-    const bool noNewFile = host.error() == EACCES || host.error() == EPERM;
-    if (!noNewFile || !target.existing) {
-      throwError(host.error(), FileStage::kCreating);
-    }
+  SaveOpening opening = openSave(target.path, stateOf(target), host);
+  if (opening.writing == SaveOpening::Writing::kInPlace) {
     return std::make_unique<PosixReplacedFile>(target);
   }
   auto replaced =
-      std::make_unique<PosixReplacedFile>(target, std::move(temporary), host.descriptor());
+      std::make_unique<PosixReplacedFile>(target, std::move(opening.temporary), host.descriptor());
   if (target.existing) {
     replaced->keepAttributes(*target.existing);
   }

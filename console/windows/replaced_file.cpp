@@ -47,8 +47,8 @@ bool hasEnded(DWORD process) {
   return ended;
 }
 
-// The system calls of choosing and creating the new file; the new file's handle, or
-// why it could not be made, stays here for openReplacedFile.
+// The system calls of the save's opening steps, which openSave takes in its order; the
+// new file's handle stays here for openReplacedFile.
 class WindowsSaveHost final : public SaveHost {
  public:
   [[nodiscard]] ProcessId processId() const override { return GetCurrentProcessId(); }
@@ -69,39 +69,47 @@ class WindowsSaveHost final : public SaveHost {
 
   void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
 
+  // One that another program holds without sharing it for writing is refused too.
+  [[nodiscard]] std::optional<FileError> writeRefusal(
+      const std::filesystem::path& target) override {
+    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      return windows::fileErrorFromCode(GetLastError(), FileStage::kCreating);
+    }
+    CloseHandle(probe);
+    return std::nullopt;
+  }
+
+  [[nodiscard]] bool folderTakesNoNewFile() const override {
+    return error_ == error_code::kAccessDenied;
+  }
+
+  [[nodiscard]] FileError creationError() const override {
+    return windows::fileErrorFromCode(error_, FileStage::kCreating);
+  }
+
   [[nodiscard]] HANDLE handle() const { return handle_; }
-  [[nodiscard]] DWORD error() const { return error_; }
 
  private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD error_ = 0;
 };
 
-// A folder, or a file with the read-only attribute, is refused; so is one that another
-// program holds without sharing it for writing.
-bool checkReplaceable(const std::filesystem::path& target) {
+// A folder, or a file with the read-only attribute, is refused (replaceRefusal).
+TargetState stateOf(const std::filesystem::path& target) {
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     if (GetLastError() == error_code::kFileNotFound) {
-      return false;
+      return {};
     }
     throwLastError(FileStage::kCreating);
   }
-  const TargetState state{.type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                                      ? std::filesystem::file_type::directory
-                                      : std::filesystem::file_type::regular,
-                          .writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
-  if (const std::optional<FileError> refusal = replaceRefusal(state)) {
-    throw ReplaceError{*refusal};
-  }
-  HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) {
-    throwLastError(FileStage::kCreating);
-  }
-  CloseHandle(probe);
-  return true;
+  return {.type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                      ? std::filesystem::file_type::directory
+                      : std::filesystem::file_type::regular,
+          .writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
 }
 
 // The file calls of putting the new file in place, for the decisions of replace_steps.
@@ -300,22 +308,16 @@ class WindowsReplacedFile final : public ReplacedFile {
 }  // namespace
 
 std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
-  const bool existed = checkReplaceable(file);
+  const TargetState found = stateOf(file);
   WindowsSaveHost host;
-  removeAbandonedTemporaries(file, host);
-  removeAbandonedTemporaries(backupOf(file), host);
-  std::filesystem::path temporary = temporaryFor(file, host.processId());
-  if (createTemporary(temporary, host) != SaveHost::Creation::kCreated) {
-    // A folder that takes no new file while the file itself may be written: the file
-    // is rewritten in place. Anything else (a full disk above all) refuses the save.
-    const DWORD error = host.error();
-    if (error != error_code::kAccessDenied || !existed) {
-      throwError(error, FileStage::kCreating);
-    }
+  SaveOpening opening = openSave(file, found, host);
+  if (opening.writing == SaveOpening::Writing::kInPlace) {
     return std::make_unique<WindowsReplacedFile>(file);
   }
+  const bool existed = found.type != std::filesystem::file_type::not_found;
   return std::make_unique<WindowsReplacedFile>(file, existed ? OldFile::kPresent : OldFile::kAbsent,
-                                               std::move(temporary), descriptorOf(host.handle()));
+                                               std::move(opening.temporary),
+                                               descriptorOf(host.handle()));
 }
 
 }  // namespace console
