@@ -491,11 +491,8 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   std::ofstream(door_.path() / backupName(), std::ios::binary) << kOldBackup;
   const auto before = everything();
   TerminalSession::Options options = paysetup();
-  options.argv = {strace,       "-qq",
-                  "-o",         "/dev/null",
-                  "-e",         "trace=fsync,rename,renameat,renameat2",
-                  "-e",         std::string("inject=") + save.injection,
-                  PAYSETUP_PATH};
+  options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
+                                                save.injection, PAYSETUP_PATH);
   options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
@@ -528,9 +525,8 @@ TEST_F(PaysetupFaults, ASaveKilledOnTheWayLeavesANewFileThatTheNextSaveRemoves) 
   }
   writeOldConfig(kReadWrite);
   TerminalSession::Options killed = paysetup();
-  killed.argv = {strace,       "-qq",         "-o", "/dev/null",
-                 "-e",         "trace=fsync", "-e", "inject=fsync:signal=SIGKILL:when=1",
-                 PAYSETUP_PATH};
+  killed.argv =
+      testing_support::tracedCommand(strace, "fsync", "fsync:signal=SIGKILL:when=1", PAYSETUP_PATH);
   {
     TerminalSession session(killed);
     ASSERT_TRUE(reachMainMenu(session)) << session.screenText();

@@ -174,11 +174,8 @@ TEST_P(PrompterSignalWhileSaving, KeepsTheSaveRule) {
   std::ofstream(promptFile(), std::ios::binary) << kOldPrompts;
   std::ofstream(backupFile(), std::ios::binary) << oldBackup;
   TerminalSession::Options options = prompter();
-  options.argv = {strace,       "-qq",
-                  "-o",         "/dev/null",
-                  "-e",         "trace=fsync,rename,renameat,renameat2",
-                  "-e",         std::string("inject=") + injected.injection,
-                  PROMPTER_PATH};
+  options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
+                                                injected.injection, PROMPTER_PATH);
   options.environment.push_back(testing_support::kNoLeakCheckUnderTrace);
   TerminalSession session(options);
 

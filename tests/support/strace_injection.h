@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/program_on_path.h"
 
@@ -26,6 +27,15 @@ inline std::string workingStrace(const std::string& program) {
     return {};
   }
   return strace;
+}
+
+// The command line that runs program under strace, its report thrown away, with the
+// calls named in trace and the fault or signal of injection (strace's -e inject=).
+inline std::vector<std::string> tracedCommand(const std::string& strace, const std::string& trace,
+                                              const std::string& injection,
+                                              const std::string& program) {
+  return {strace, "-qq", "-o", "/dev/null", "-e", "trace=" + trace, "-e", "inject=" + injection,
+          program};
 }
 
 }  // namespace testing_support
