@@ -79,7 +79,6 @@ class Reader {
   void readOptions();
   void checkSettings();
   void checkSetting(const SettingRow& row);
-  void checkRequired(std::size_t index);
   void checkEnding(std::size_t index, char ending);
   void checkDivisor(std::size_t rateIndex, std::size_t divisorIndex);
   void checkStateCode(std::size_t index, std::size_t longest);
@@ -189,13 +188,11 @@ void Reader::checkSettings() {
   }
 }
 
-// The rules its editor follows: an answer where one is required, the ending it appends
-// and counts in the length, the divisor that goes with a rate.
+// The rules its editor follows: the ending it appends and counts in the length, the
+// form of a state code or flag, the divisor that goes with a rate. An empty value is what
+// the editors save for an item never visited, so it is no warning.
 void Reader::checkSetting(const SettingRow& row) {
   const auto index = static_cast<std::size_t>(row.line - 1);
-  if (row.answer == Answer::kRequired) {
-    checkRequired(index);
-  }
   const std::optional<char> ending = endingCharacter(row.ending);
   if (ending) {
     checkEnding(index, *ending);
@@ -215,12 +212,6 @@ void Reader::checkSetting(const SettingRow& row) {
   }
   if (row.divisorLine != 0) {
     checkDivisor(index, static_cast<std::size_t>(row.divisorLine - 1));
-  }
-}
-
-void Reader::checkRequired(std::size_t index) {
-  if (index < lines_.size() && lines_[index].text.empty()) {
-    warning(index, what(index) + " is empty, although its editor requires an answer");
   }
 }
 
@@ -268,6 +259,9 @@ void Reader::checkFlag(std::size_t index) {
     return;
   }
   const std::string_view value = setting(index);
+  if (value.empty()) {
+    return;
+  }
   if (value.size() != 1) {
     warning(index, "flag " + quoted(value) + " is not one character");
   } else if (std::string_view("YNyn").find(value.front()) == std::string_view::npos) {

@@ -1,4 +1,5 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
+#include <array>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "console/base/program_exit.h"
 #include "console/program/command_line.h"
+#include "console/program/host_defaults.h"
 #include "console/program/host_device.h"
 #include "console/program/program_arguments.h"
 #include "console/program/program_main.h"
@@ -23,8 +25,10 @@
 
 namespace {
 
-constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
+constexpr console::ProgramIdentity kPaysetup{.name = editor::kProgramName,
                                              .version = PAYSETUP_VERSION,
+                                             .copyright = PAYSETUP_COPYRIGHT,
+                                             .licence = PAYSETUP_LICENCE,
                                              .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
@@ -32,9 +36,10 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
 // --charset, --colors and --no-mouse; the reader has already refused any other value.
 console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
   return console::TerminalRequests{
-      .charset = console::parseCharset(options.value("charset").value_or("")),
-      .colors = console::parseColorMode(options.value("colors").value_or("")),
-      .mouse = options.has("no-mouse") ? console::MouseUse::kDeclined : console::MouseUse::kReports,
+      .charset = console::parseCharset(options.value(editor::kCharset).value_or("")),
+      .colors = console::parseColorMode(options.value(editor::kColors).value_or("")),
+      .mouse = options.has(editor::kNoMouse) ? console::MouseUse::kDeclined
+                                             : console::MouseUse::kReports,
   };
 }
 
@@ -43,14 +48,14 @@ int runOnTerminal(const console::TerminalRequests& requests,
   console::letOversizedWritesFail();
   console::ProgramExit ending;
   try {
-    const auto device = console::openHostDevice("paysetup", requests);
+    const auto device = console::openHostDevice(kPaysetup.name, requests);
     ending = run(*device).exit;
   } catch (const console::ProgramExit& early) {
     ending = early;
   } catch (const std::exception& failure) {
     // The terminal could not be set up; nothing was shown or written.
     ending = console::ProgramExit{console::kFailureExitStatus,
-                                  std::string("paysetup: ") + failure.what()};
+                                  std::string(kPaysetup.name) + ": " + failure.what()};
   }
   if (!ending.message.empty()) {
     std::cerr << ending.message << '\n';
@@ -64,7 +69,7 @@ int editExistingFile(const console::TerminalRequests& requests) {
   const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
       editor::kConfigFileName, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
-    return 1;
+    return console::kFailureExitStatus;
   }
   return runOnTerminal(requests, [&](console::ConsoleDevice& device) {
     return editor::startEditing(device, ".", *loaded);
@@ -77,24 +82,26 @@ int runPaysetup(int argc, char** argv) {
   // Before the terminal or any file is opened: an answer to the command line touches
   // neither.
   const std::vector<std::string> arguments = console::programArguments(argc, argv);
+  const console::HostDefaults host = console::hostDefaults();
+  const std::array defaults = {console::OptionDefault{editor::kCharset, host.charset},
+                               console::OptionDefault{editor::kColors, host.colors}};
   const console::CommandLineOutcome commandLine = console::readCommandLine(
-      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(arguments));
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(arguments), defaults);
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPaysetup.name);
   }
   const auto& options = std::get<console::ParsedCommandLine>(commandLine);
   const console::TerminalRequests requests = terminalRequests(options);
-  if (options.has("check") && options.has("edit")) {
-    return console::printAnswer(editor::usageError("--check and --edit do not go together"),
-                                kPaysetup.name);
+  if (options.has(editor::kCheck) && options.has(editor::kEdit)) {
+    return console::printAnswer(
+        console::usageAnswer(kPaysetup, "--check and --edit do not go together"), kPaysetup.name);
   }
-  if (options.has("check")) {
-    const int status =
-        editor::checkConfig(options.value("check").value_or(std::string(editor::kConfigFileName)),
-                            std::cout, console::reportCharset(requests.charset));
+  if (options.has(editor::kCheck)) {
+    const int status = editor::checkConfigs(options.operands, std::cout,
+                                            console::reportCharset(requests.charset));
     return console::finishStandardOutput(status, kPaysetup.name);
   }
-  if (options.has("edit")) {
+  if (options.has(editor::kEdit)) {
     return editExistingFile(requests);
   }
   return runOnTerminal(requests,

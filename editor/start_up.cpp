@@ -7,6 +7,7 @@
 #include "console/program/failure_report.h"
 #include "console/screen/console.h"
 #include "console/screen/line_input.h"
+#include "editor/command_line_options.h"
 #include "editor/config_record.h"
 #include "editor/edit_settings.h"
 #include "editor/main_screen.h"
@@ -47,7 +48,7 @@ bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecor
 std::string saveWarnings(const console::LineFiles& files) {
   std::string text;
   for (const std::string& warning : files.warnings()) {
-    text += (text.empty() ? "paysetup: " : "\npaysetup: ") + warning;
+    text += (text.empty() ? "" : "\n") + std::string(kProgramName) + ": " + warning;
   }
   return text;
 }

@@ -26,6 +26,7 @@
 #include "console/windows/console_modes.h"
 #include "console/windows/host_screen.h"
 #include "console/windows/key_event_translation.h"
+#include "console/windows/stream_defaults.h"
 #include "console/windows/stream_reader.h"
 
 namespace console {
@@ -335,8 +336,8 @@ class StreamDevice final : public HostDevice {
 std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                                               const TerminalRequests& requests) {
   RenderOptions bytes;
-  bytes.charset = requests.charset.value_or(Charset::kUtf8);
-  bytes.colors = requests.colors.value_or(ColorMode::k16);
+  bytes.charset = requests.charset.value_or(kStreamCharset);
+  bytes.colors = requests.colors.value_or(kStreamColors);
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
     return std::make_unique<ConsoleInputDevice>(bytes, requests.mouse);
   }

@@ -121,4 +121,22 @@ TEST(HelpText, StartsWithTheUsageLineAndFitsSeventyNineColumns) {
   }
 }
 
+// As GNU tools answer it: the version line, the copyright line, the licence line.
+TEST(VersionText, IsTheVersionThenTheCopyrightThenTheLicence) {
+  for (const Program& program : {kPaysetup, kPrompter}) {
+    const std::string name = fs::path(program.path).filename().string();
+    SCOPED_TRACE(name);
+    testing_support::TemporaryDirectory directory("version");
+    TerminalSession::Options options;
+    options.argv = {program.path, "--version"};
+    options.workingDirectory = directory.path();
+    TerminalSession session(options);
+    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_EQ(session.received(), name + " " PAYSETUP_VERSION "\r\n"
+                                         "Copyright (c) The paysetup authors\r\n"
+                                         "License MIT <https://opensource.org/licenses/MIT>: "
+                                         "no warranty.\r\n");
+  }
+}
+
 }  // namespace
