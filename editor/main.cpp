@@ -97,8 +97,8 @@ int runPaysetup(int argc, char** argv) {
         console::usageAnswer(kPaysetup, "--check and --edit do not go together"), kPaysetup.name);
   }
   if (options.has(editor::kCheck)) {
-    const int status = editor::checkConfigs(options.operands, std::cout,
-                                            console::reportCharset(requests.charset));
+    const int status =
+        editor::checkConfigs(options.operands, std::cout, console::reportCharset(requests.charset));
     return console::finishStandardOutput(status, kPaysetup.name);
   }
   if (options.has(editor::kEdit)) {

@@ -27,8 +27,8 @@ struct ColorModeRow {
   std::string_view name;
 };
 inline constexpr std::array kColorModeRows = {
-    ColorModeRow{ColorMode::kMono, "mono"}, ColorModeRow{ColorMode::k8, "8"},
-    ColorModeRow{ColorMode::k16, "16"},     ColorModeRow{ColorMode::k256, "256"},
+    ColorModeRow{ColorMode::kMono, "mono"},   ColorModeRow{ColorMode::k8, "8"},
+    ColorModeRow{ColorMode::k16, "16"},       ColorModeRow{ColorMode::k256, "256"},
     ColorModeRow{ColorMode::k24Bit, "24bit"},
 };
 inline constexpr std::string_view kColorModeChoices = kJoinedNames<kColorModeRows>;

@@ -280,7 +280,8 @@ CommandLineReading parseCommandLine(std::span<const OptionRow> options,
   return Reader(options, arguments).read();
 }
 
-std::string optionHelp(std::span<const OptionRow> options, std::span<const OptionDefault> defaults) {
+std::string optionHelp(std::span<const OptionRow> options,
+                       std::span<const OptionDefault> defaults) {
   std::size_t formsWidth = 0;
   for (const OptionRow& row : options) {
     const std::size_t width = optionForms(row).size();
@@ -322,9 +323,9 @@ CommandLineOutcome readCommandLine(const ProgramIdentity& program,
 
 CommandLineAnswer usageAnswer(const ProgramIdentity& program, std::string_view message) {
   const std::string name(program.name);
-  return CommandLineAnswer{kUsageExitStatus, "",
-                           name + ": " + std::string(message) + "\nTry '" + name +
-                               " --help' for more information.\n"};
+  return CommandLineAnswer{
+      kUsageExitStatus, "",
+      name + ": " + std::string(message) + "\nTry '" + name + " --help' for more information.\n"};
 }
 
 int printAnswer(const CommandLineAnswer& answer, std::string_view programName) {

@@ -132,7 +132,8 @@ TEST(VersionText, IsTheVersionThenTheCopyrightThenTheLicence) {
     options.workingDirectory = directory.path();
     TerminalSession session(options);
     ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
-    EXPECT_EQ(session.received(), name + " " PAYSETUP_VERSION "\r\n"
+    EXPECT_EQ(session.received(), name + " " PAYSETUP_VERSION
+                                         "\r\n"
                                          "Copyright (c) The paysetup authors\r\n"
                                          "License MIT <https://opensource.org/licenses/MIT>: "
                                          "no warranty.\r\n");

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"empty_display_line", withLine(7, ""), {}},
         ReaderCase{"empty_rate_with_a_divisor", withLine(8, ""), {{9, kWarning}}},
         ReaderCase{"empty_tax_display_line", withLine(10, ""), {}},
-        ReaderCase{"empty_tax_rate_and_divisor", withLines([](auto& l) { l[10] = l[11] = ""; }), {}},
+        ReaderCase{
+            "empty_tax_rate_and_divisor", withLines([](auto& l) { l[10] = l[11] = ""; }), {}},
         ReaderCase{"directory_without_backslash", withLine(5, "C:\\INV"), {{5, kWarning}}},
         ReaderCase{"display_line_without_colon", withLine(10, "Tax"), {{10, kWarning}}},
         ReaderCase{"divisor_not_of_the_rate_length", withLine(9, "100"), {{9, kWarning}}},

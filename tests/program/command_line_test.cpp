@@ -244,7 +244,8 @@ const std::string kHelp =
     "\n"
     "With no option, door opens.\n";
 // The version, then the copyright and the licence, one line each.
-const std::string kVersion = "door 1.2.3\nCopyright (c) The door's makers\nLicense X: no warranty.\n";
+const std::string kVersion =
+    "door 1.2.3\nCopyright (c) The door's makers\nLicense X: no warranty.\n";
 
 const std::vector<Answer> kAnswers = {
     {{"--help"}, {0, kHelp, ""}},
