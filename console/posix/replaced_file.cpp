@@ -3,6 +3,7 @@
 // .bak through a second name (a hard link) or, where the file system has none, a copy.
 #include "console/files/replaced_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "console/files/save_policy.h"
 #include "console/posix/file_error_from_errno.h"
@@ -107,6 +110,31 @@ class PosixSaveHost final : public SaveHost {
   }
 
   void removeFile(const std::filesystem::path& file) override { unlink(file.c_str()); }
+
+  [[nodiscard]] std::vector<FolderEntry> folderEntries(
+      const std::filesystem::path& folder) override {
+    DIR* const listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+      throwErrno(FileStage::kCreating);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing{listing, closedir};
+    std::vector<FolderEntry> found;
+    for (;;) {
+      errno = 0;
+      const dirent* const entry = readdir(listing);
+      if (entry == nullptr) {
+        if (errno != 0) {
+          throwErrno(FileStage::kCreating);
+        }
+        return found;
+      }
+      struct stat status {};
+      const bool plain =
+          fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(status.st_mode);
+      found.push_back({.name = entry->d_name, .plainFile = plain});
+    }
+  }
 
   [[nodiscard]] std::optional<FileError> writeRefusal(
       const std::filesystem::path& target) override {
