@@ -588,6 +588,24 @@ TEST_F(PaysetupFaults, AClosedInputEndsLikeAnEndedOne) {
             "paysetup: input ended before the run was finished; nothing was saved\n");
 }
 
+// A screen on a full disk is a failure that is said, as for --check, with the keys from
+// the terminal (put back as it was) or from a file.
+TEST_F(PaysetupFaults, AScreenThatCannotBeWrittenIsAFailureSaidInOneLine) {
+  const std::map<std::string, std::string> before = everything();
+  for (const std::string redirection : {">/dev/full", ">/dev/full </dev/null"}) {
+    SCOPED_TRACE(redirection);
+    TerminalSession::Options options = paysetup();
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection};
+    appendPaysetupCommand(options.argv);
+    options.captureStandardError = true;
+    TerminalSession session(options);
+    EXPECT_EQ(session.waitForExit(), 1);
+    EXPECT_EQ(session.standardError(), "paysetup: cannot write to standard output\n");
+    EXPECT_EQ(settingsChange(session), "");
+  }
+  EXPECT_EQ(everything(), before);
+}
+
 TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
   writeOldConfig(fs::perms(0666));
   TerminalSession::Options options = paysetup();
