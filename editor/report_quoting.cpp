@@ -1,5 +1,7 @@
 #include "editor/report_quoting.h"
 
+#include <algorithm>
+
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
 
@@ -56,23 +58,34 @@ void appendGlyph(std::string& out, unsigned char byte, console::GlyphEncoding gl
   }
 }
 
-// The escaping of every shown text; bytes beyond ASCII count as shown in hexadecimal so
-// that the backslashes come out the same whatever the report's character set.
+// Whether a backslash before the byte would read as the start of a shown byte (\xHH).
+// Bytes beyond ASCII count as shown in hexadecimal, so that the backslashes come out the
+// same whatever the report's character set.
+bool followsAsShownByte(unsigned char byte) {
+  return byte == 'x' || isControl(byte) || byte >= kFirstHighByte;
+}
+
+// The escaping of every shown text. A run of backslashes is doubled only before what
+// would read as a shown byte; anywhere else (a directory's "C:\INV\", a Windows name
+// "\\?\Z:\...") it stays as typed.
 std::string escaped(std::string_view text) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    if (isControl(byte)) {
-      appendHex(out, byte);
+    if (byte == '\\') {
+      const std::size_t end = std::min(text.find_first_not_of('\\', i), text.size());
+      const bool doubled =
+          end < text.size() && followsAsShownByte(static_cast<unsigned char>(text[end]));
+      out.append((end - i) * (doubled ? 2 : 1), '\\');
+      i = end;
       continue;
     }
-    out += static_cast<char>(byte);
-    if (byte == '\\' && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next == 'x' || next == '\\' || isControl(next) || next >= kFirstHighByte) {
-        out += '\\';
-      }
+    if (isControl(byte)) {
+      appendHex(out, byte);
+    } else {
+      out += static_cast<char>(byte);
     }
+    ++i;
   }
   return out;
 }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
-constexpr console::ProgramIdentity kPrompter{.name = "prompter",
+constexpr console::ProgramIdentity kPrompter{.name = prompter::kProgramName,
                                              .version = PAYSETUP_VERSION,
                                              .copyright = PAYSETUP_COPYRIGHT,
                                              .licence = PAYSETUP_LICENCE,

@@ -191,8 +191,8 @@ TEST(ReadConfig, AControlCharacterWarningNamesTheCharacter) {
   }
 }
 
-// Values and file names are shown, never acted on; a backslash is doubled only where
-// it would otherwise read as the start of a shown byte.
+// Values and file names are shown, never acted on; backslashes are doubled only where
+// they would otherwise read as the start of a shown byte.
 TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
   struct Case {
     std::string value;
@@ -206,7 +206,9 @@ TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
       {"a\nb\x7f", console::Charset::kUtf8, "\"a\\x0ab\\x7f\""},
       {"\\x1b", console::Charset::kUtf8, "\"\\\\x1b\""},
       {"\\\x1b", console::Charset::kUtf8, "\"\\\\\\x1b\""},
-      {"\\\\", console::Charset::kUtf8, "\"\\\\\\\""},
+      {"\\\\", console::Charset::kUtf8, "\"\\\\\""},
+      {"\\\\x", console::Charset::kUtf8, "\"\\\\\\\\x\""},
+      {"\\\\\x1b", console::Charset::kUtf8, "\"\\\\\\\\\\x1b\""},
       {"caf\x82", console::Charset::kUtf8, "\"caf\xc3\xa9\""},
       {"caf\x82", console::Charset::kCp437, "\"caf\x82\""},
       {"caf\x82", console::Charset::kAscii, "\"caf\\x82\""},
@@ -217,6 +219,9 @@ TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
     EXPECT_EQ(editor::reportText(editor::quotedValue(c.value), c.charset), c.shown) << c.shown;
   }
   EXPECT_EQ(editor::shownFileName("new\nline\x1b.cnf"), "new\\x0aline\\x1b.cnf");
+  // A Windows name for a long or unusual path, and a network share, as typed.
+  EXPECT_EQ(editor::shownFileName("\\\\?\\Z:\\door\\credit.cnf"), "\\\\?\\Z:\\door\\credit.cnf");
+  EXPECT_EQ(editor::shownFileName("\\\\server\\door\\credit.cnf"), "\\\\server\\door\\credit.cnf");
 }
 
 TEST(CheckReport, OneLinePerProblemAsCompilersWriteThem) {
