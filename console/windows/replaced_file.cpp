@@ -10,10 +10,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -211,6 +214,63 @@ void flush(HANDLE handle) {
   }
 }
 
+void rewind(HANDLE handle) {
+  if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+    throwLastError(FileStage::kWriting);
+  }
+}
+
+std::string readAll(HANDLE handle) {
+  std::string text;
+  std::array<char, kWriteChunk> buffer{};
+  DWORD count = 0;
+  do {
+    if (ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr) == 0) {
+      throwLastError(FileStage::kWriting);
+    }
+    text.append(buffer.data(), count);
+  } while (count != 0);
+  return text;
+}
+
+// The text from the file's start, cut to its length and on the disk.
+void rewriteWhole(HANDLE handle, std::string_view text) {
+  rewind(handle);
+  writeAll(handle, text);
+  if (SetEndOfFile(handle) == 0) {
+    throwLastError(FileStage::kWriting);
+  }
+  flush(handle);
+}
+
+// The user's own local application data, %LOCALAPPDATA%.
+std::optional<std::filesystem::path> userStateFolder() {
+  const wchar_t* folder = _wgetenv(L"LOCALAPPDATA");
+  if (folder == nullptr || *folder == L'\0') {
+    return std::nullopt;
+  }
+  return std::filesystem::path{folder};
+}
+
+std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ignored;  // a folder that could not be made fails the creation below
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  HANDLE copy = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (copy == INVALID_HANDLE_VALUE) {
+    return windows::fileErrorFromCode(GetLastError(), FileStage::kCreating);
+  }
+  std::optional<FileError> error;
+  try {
+    writeAll(copy, text);
+    flush(copy);
+  } catch (const ReplaceError& failure) {
+    error = failure.error;
+  }
+  CloseHandle(copy);
+  return error;
+}
+
 // The attributes that say how a file is shown and kept, which the new file takes over
 // (ReplaceFileW keeps them too, but not every implementation of it does: Wine's not).
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -298,23 +358,35 @@ class WindowsReplacedFile final : public ReplacedFile {
   std::optional<FileError> syncFolder() override { return std::nullopt; }
 
   void openInPlace() override {
-    HANDLE handle = CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       throwLastError(FileStage::kCreating);
     }
     descriptor_ = descriptorOf(handle);
+    old_ = readAll(handle);
+  }
+
+  OldTextCopy copyOldText() override {
+    const std::optional<std::filesystem::path> folder = userStateFolder();
+    if (!folder) {
+      return {.file = {}, .error = FileError::kPathNotFound};
+    }
+    std::filesystem::path copy = oldTextCopyIn(*folder, target_);
+    const std::optional<FileError> error = writeCopy(copy, old_);
+    return {.file = std::move(copy), .error = error};
   }
 
   // The new text over the old from the start, then cut to its length.
-  void rewriteInPlace(std::string_view text) override {
-    HANDLE handle = handleOf(descriptor_);
-    writeAll(handle, text);
-    if (SetEndOfFile(handle) == 0) {
-      throwLastError(FileStage::kWriting);
+  void rewriteInPlace(std::string_view text) override { rewriteWhole(handleOf(descriptor_), text); }
+
+  bool restoreOldText() override {
+    try {
+      rewriteWhole(handleOf(descriptor_), old_);
+    } catch (const ReplaceError&) {
+      return false;
     }
-    flush(handle);
-    _close(std::exchange(descriptor_, -1));
+    return true;
   }
 
  private:
@@ -325,6 +397,7 @@ class WindowsReplacedFile final : public ReplacedFile {
   BackupPlan backup_;
   std::optional<FileError> backupFailure_;  // why the old file is not the .bak
   Writing writing_ = Writing::kReplace;
+  std::string old_;  // the old text, while it is rewritten in place
 };
 
 }  // namespace
