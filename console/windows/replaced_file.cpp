@@ -53,6 +53,60 @@ bool hasEnded(DWORD process) {
 
 // The system calls of the save's opening steps, which openSave takes in its order; the
 // new file's handle stays here for openReplacedFile.
+// The file calls of putting the new file in place, for the decisions of replace_steps.
+class Win32ReplaceCalls final : public windows::ReplaceCalls {
+ public:
+  std::uint32_t replaceFile(const std::filesystem::path& target,
+                            const std::filesystem::path& replacement,
+                            const std::filesystem::path& backup) override {
+    const wchar_t* backupName = backup.empty() ? nullptr : backup.c_str();
+    return succeeded(ReplaceFileW(target.c_str(), replacement.c_str(), backupName,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
+  }
+
+  // Write-through, so that the rename itself reaches the disk.
+  std::uint32_t moveFile(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+    return succeeded(
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+
+  std::uint32_t openForWriting(const std::filesystem::path& file) override {
+    HANDLE probe = CreateFileW(file.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      return GetLastError();
+    }
+    CloseHandle(probe);
+    return 0;
+  }
+
+  std::uint32_t copyFile(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+    return succeeded(CopyFileW(from.c_str(), to.c_str(), TRUE));
+  }
+
+  bool exists(const std::filesystem::path& file) override {
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  void clearReadOnly(const std::filesystem::path& file) override {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+  }
+
+  void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
+
+  void pause(std::chrono::milliseconds delay) override { Sleep(static_cast<DWORD>(delay.count())); }
+
+ private:
+  static std::uint32_t succeeded(BOOL result) { return result != 0 ? 0 : GetLastError(); }
+};
+
 class WindowsSaveHost final : public SaveHost {
  public:
   [[nodiscard]] ProcessId processId() const override { return GetCurrentProcessId(); }
@@ -94,16 +148,14 @@ class WindowsSaveHost final : public SaveHost {
     return found;
   }
 
-  // One that another program holds without sharing it for writing is refused too.
+  // One that another program holds without sharing it for writing, longer than the
+  // retries wait, is refused too.
   [[nodiscard]] std::optional<FileError> writeRefusal(
       const std::filesystem::path& target) override {
-    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
-      return windows::fileErrorFromCode(GetLastError(), FileStage::kCreating);
+    Win32ReplaceCalls calls;
+    if (const std::uint32_t error = windows::writeRefusal(calls, target); error != 0) {
+      return windows::fileErrorFromCode(error, FileStage::kCreating);
     }
-    CloseHandle(probe);
     return std::nullopt;
   }
 
@@ -136,49 +188,6 @@ TargetState stateOf(const std::filesystem::path& target) {
                       : std::filesystem::file_type::regular,
           .writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
 }
-
-// The file calls of putting the new file in place, for the decisions of replace_steps.
-class Win32ReplaceCalls final : public windows::ReplaceCalls {
- public:
-  std::uint32_t replaceFile(const std::filesystem::path& target,
-                            const std::filesystem::path& replacement,
-                            const std::filesystem::path& backup) override {
-    const wchar_t* backupName = backup.empty() ? nullptr : backup.c_str();
-    return succeeded(ReplaceFileW(target.c_str(), replacement.c_str(), backupName,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
-  }
-
-  // Write-through, so that the rename itself reaches the disk.
-  std::uint32_t moveFile(const std::filesystem::path& from,
-                         const std::filesystem::path& to) override {
-    return succeeded(
-        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-  }
-
-  std::uint32_t copyFile(const std::filesystem::path& from,
-                         const std::filesystem::path& to) override {
-    return succeeded(CopyFileW(from.c_str(), to.c_str(), TRUE));
-  }
-
-  bool exists(const std::filesystem::path& file) override {
-    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
-
-  void clearReadOnly(const std::filesystem::path& file) override {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
-  }
-
-  void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
-
-  void pause(std::chrono::milliseconds delay) override { Sleep(static_cast<DWORD>(delay.count())); }
-
- private:
-  static std::uint32_t succeeded(BOOL result) { return result != 0 ? 0 : GetLastError(); }
-};
 
 HANDLE handleOf(int descriptor) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime keeps a handle as a number
@@ -358,10 +367,15 @@ class WindowsReplacedFile final : public ReplacedFile {
   std::optional<FileError> syncFolder() override { return std::nullopt; }
 
   void openInPlace() override {
-    HANDLE handle = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      throwLastError(FileStage::kCreating);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    Win32ReplaceCalls calls;
+    const std::uint32_t error = windows::withRetries(calls, [&] {
+      handle = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      return handle == INVALID_HANDLE_VALUE ? static_cast<std::uint32_t>(GetLastError()) : 0U;
+    });
+    if (error != 0) {
+      throwError(error, FileStage::kCreating);
     }
     descriptor_ = descriptorOf(handle);
     old_ = readAll(handle);
