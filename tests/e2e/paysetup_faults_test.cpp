@@ -475,6 +475,8 @@ const InjectedSave kInjectedSaves[] = {
      "paysetup: credit.cnf is saved, but its folder could not be synced to the disk "
      "(Device I/O error)\n"},
     {"RenameFails", "rename,renameat,renameat2:error=EIO:when=1", 1, false, ""},
+    // The scan for what killed saves left: the folder's second read.
+    {"FolderScanFails", "getdents64:error=EIO:when=2", 1, false, ""},
 };
 
 class InjectedSaving : public PaysetupFaults, public ::testing::WithParamInterface<InjectedSave> {};
@@ -489,8 +491,8 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   std::ofstream(door_.path() / backupName(), std::ios::binary) << kOldBackup;
   const auto before = everything();
   TerminalSession::Options options = paysetup();
-  options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
-                                                save.injection, PAYSETUP_PATH);
+  options.argv = testing_support::tracedCommand(
+      strace, "fsync,rename,renameat,renameat2,getdents64", save.injection, PAYSETUP_PATH);
   options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
@@ -499,6 +501,7 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   session.type(std::string(kUp) + std::string(kEnter));
   if (save.status == 1) {
     ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    EXPECT_TRUE(session.waitForText(" in module PAYSETUP at address ")) << session.screenText();
     session.type("x");
   }
   EXPECT_EQ(session.waitForExit(), save.status) << session.screenText();
