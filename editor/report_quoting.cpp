@@ -147,9 +147,8 @@ std::string reportText(std::string_view cp437, console::Charset charset) {
 
 std::string shownFileName(std::string_view name, console::Charset charset) {
   const console::GlyphEncoding glyphs = console::charsetRow(charset).glyphs;
-  return escaped(name, [glyphs](std::string_view text) {
-    return lengthOfShownNameCharacter(text, glyphs);
-  });
+  return escaped(
+      name, [glyphs](std::string_view text) { return lengthOfShownNameCharacter(text, glyphs); });
 }
 
 }  // namespace editor

@@ -10,7 +10,7 @@
 namespace console {
 
 struct Utf8Step {
-  std::size_t length = 0;  // 0: incomplete, the bytes end inside the character
+  std::size_t length = 0;             // 0: incomplete, the bytes end inside the character
   std::optional<char32_t> character;  // none: invalid up to the byte that breaks it
 };
 

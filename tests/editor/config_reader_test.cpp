@@ -230,22 +230,22 @@ TEST(CheckReport, QuotesControlsAndBytesOutsideTheCharsetInFileNames) {
     std::array<std::string, 4> shown;  // in utf8, cp437, latin1, ascii
   };
   const Case cases[] = {
-      {"new\nline\x1b.cnf", {"new\\x0aline\\x1b.cnf", "new\\x0aline\\x1b.cnf",
-                              "new\\x0aline\\x1b.cnf", "new\\x0aline\\x1b.cnf"}},
-      {"red\xc2\x9b" "31m.cnf",
-       {"red\\xc2\\x9b31m.cnf", "red\xc2\x9b" "31m.cnf", "red\xc2\\x9b31m.cnf",
-        "red\\xc2\\x9b31m.cnf"}},
+      {"new\nline\x1b.cnf",
+       {"new\\x0aline\\x1b.cnf", "new\\x0aline\\x1b.cnf", "new\\x0aline\\x1b.cnf",
+        "new\\x0aline\\x1b.cnf"}},
+      {"red\xc2\x9bm.cnf",
+       {"red\\xc2\\x9bm.cnf", "red\xc2\x9bm.cnf", "red\xc2\\x9bm.cnf", "red\\xc2\\x9bm.cnf"}},
       {"bad\xff\xc3.\xe2\x82.cnf",
        {"bad\\xff\\xc3.\\xe2\\x82.cnf", "bad\xff\xc3.\xe2\x82.cnf", "bad\xff\xc3.\xe2\\x82.cnf",
         "bad\\xff\\xc3.\\xe2\\x82.cnf"}},
       {"caf\xc3\xa9\xe2\x82\xac.cnf",
-       {"caf\xc3\xa9\xe2\x82\xac.cnf", "caf\xc3\xa9\xe2\x82\xac.cnf", "caf\xc3\xa9\xe2\\x82\xac.cnf",
-        "caf\\xc3\\xa9\\xe2\\x82\\xac.cnf"}},
-      {"C:\\\xc3\xa9\\x", {"C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x",
-                             "C:\\\\\xc3\xa9\\\\x", "C:\\\\\\xc3\\xa9\\\\x"}},
+       {"caf\xc3\xa9\xe2\x82\xac.cnf", "caf\xc3\xa9\xe2\x82\xac.cnf",
+        "caf\xc3\xa9\xe2\\x82\xac.cnf", "caf\\xc3\\xa9\\xe2\\x82\\xac.cnf"}},
+      {"C:\\\xc3\xa9\\x",
+       {"C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x",
+        "C:\\\\\\xc3\\xa9\\\\x"}},
   };
-  const std::array charsets = {Charset::kUtf8, Charset::kCp437, Charset::kLatin1,
-                               Charset::kAscii};
+  const std::array charsets = {Charset::kUtf8, Charset::kCp437, Charset::kLatin1, Charset::kAscii};
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < charsets.size(); ++i) {
       EXPECT_EQ(editor::shownFileName(c.name, charsets[i]), c.shown[i])

@@ -76,16 +76,15 @@ void checkShown(std::string_view text, console::Charset charset) {
     broken("invalid UTF-8 or a C1 control in a UTF-8 report");
   }
   // Latin-1's C1 controls (0x80-0x9F, CSI among them) are controls too.
-  if (charset == console::Charset::kLatin1 &&
-      std::any_of(text.begin(), text.end(), [](char c) {
+  if (charset == console::Charset::kLatin1 && std::any_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
         return byte >= 0x80 && byte < 0xA0;
       })) {
     broken("a C1 control byte in a Latin-1 report");
   }
-  if (charset == console::Charset::kAscii &&
-      std::any_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+  if (charset == console::Charset::kAscii && std::any_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x80;
+      })) {
     broken("a byte beyond ASCII in an ASCII report");
   }
 }
