@@ -252,10 +252,9 @@ TEST(CheckReport, QuotesControlsAndBytesOutsideTheCharsetInFileNames) {
           << c.shown[i] << " in " << console::charsetRow(charsets[i]).name;
     }
   }
-  const testing_support::TemporaryDirectory directory("check");
   std::ostringstream out;
-  editor::checkConfig((directory.path() / "red\xc2\x9b.cnf").string(), out, Charset::kAscii);
-  EXPECT_NE(out.str().find("/red\\xc2\\x9b.cnf: error: "), std::string::npos) << out.str();
+  editor::checkConfig("missing\xc2\x9b.cnf", out, Charset::kAscii);
+  EXPECT_EQ(out.str().rfind("missing\\xc2\\x9b.cnf: error: ", 0), 0U) << out.str();
 }
 
 TEST(CheckReport, OneLinePerProblemAsCompilersWriteThem) {
