@@ -56,7 +56,8 @@ constexpr const char* kKeyPrompt = "Press any key to return to system";
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a
-// file, its bytes; for a symbolic link, where it points. Equal before and after means nothing was written, left or lost.
+// file, its bytes; for a symbolic link, where it points. Equal before and after means
+// nothing was written, left or lost.
 std::map<std::string, std::string> contentsOf(const fs::path& directory) {
   std::map<std::string, std::string> contents;
   if (!fs::exists(directory)) {
