@@ -153,9 +153,8 @@ bool isFinalByte(char c) {
   return c >= 0x40 && c <= 0x7E;
 }
 bool isDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 // rxvt ends its Shift forms with '$' (CSI 2 $), an intermediate byte to ECMA-48:
 // right after a plain number it is the final byte.
@@ -574,7 +573,8 @@ Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
   const std::size_t length = end.at + 1;
   const std::string_view body = bytes.substr(start, end.at - start);
   const auto parameters = numericParameters(body);
-  const std::optional<Key> key = parameters ? ss3Key(*parameters, bytes[end.at], alt) : std::nullopt;
+  const std::optional<Key> key =
+      parameters ? ss3Key(*parameters, bytes[end.at], alt) : std::nullopt;
   return key ? Decoded::keyOf(length, *key) : Decoded::unknownOf(length);
 }
 

@@ -440,7 +440,9 @@ TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
   session.type("\x1b[A\x1b[A\r");  // item 15
   ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
       << session.screenText();
-  session.type("ab\x1b[H\x1b[Lx\x1b[F\x7f" "c\x1b[H\x1b[3~\r");
+  session.type(
+      "ab\x1b[H\x1b[Lx\x1b[F\x7f"
+      "c\x1b[H\x1b[3~\r");
   session.type("\r\r\r\r\r");  // the other answers, and Yes
   ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
       << session.screenText();

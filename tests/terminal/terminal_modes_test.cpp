@@ -18,10 +18,7 @@ struct CursorKeyCase {
 
 TEST(CursorKeyMode, OnlyTheCursorKeysPartOfSmkxAndRmkxWhole) {
   const std::array<CursorKeyCase, 5> cases = {{
-      {"xterm, st, PuTTY, screen: ESC = left out",
-       "\x1b[?1h\x1b=",
-       "\x1b[?1l\x1b>",
-       "\x1b[?1h",
+      {"xterm, st, PuTTY, screen: ESC = left out", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", "\x1b[?1h",
        "\x1b[?1l\x1b>"},
       {"in either order", "\x1b=\x1b[?1h", "\x1b>\x1b[?1l", "\x1b[?1h", "\x1b>\x1b[?1l"},
       {"rxvt-unicode: only ESC =, so nothing", "\x1b=", "\x1b>", "", ""},
