@@ -37,7 +37,8 @@ constexpr console::MouseAction kClick = console::MouseAction::kLeftClick;
 const Key kUnknown = ext(console::scan::kUnknown);
 
 // The keys of a terminfo entry, as the host reads them: capability and bytes.
-console::TerminalKeys entryKeys(std::vector<std::pair<std::string_view, std::string_view>> caps) {
+console::TerminalKeys entryKeys(
+    const std::vector<std::pair<std::string_view, std::string_view>>& caps) {
   console::TerminalKeys keys;
   for (const auto& [capability, bytes] : caps) {
     for (const console::TerminfoKeyName& name : console::kTerminfoKeyNames) {
