@@ -84,7 +84,7 @@ std::size_t StandardOutputSink::write(std::string_view bytes) {
       }
     } else if (written == 0 || errno != EINTR) {
       const bool readerGone = written < 0 && errno == EPIPE;
-      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
+      signals_.endForGoneScreen(readerGone ? kBrokenPipeStatus : kHangUpStatus);
     }
   }
   return sent;

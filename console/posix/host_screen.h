@@ -30,6 +30,9 @@ class SignalWatch {
   virtual bool endingHasCome() noexcept = 0;
   // Whether the program is ending on a signal it acted on; takes no signal.
   [[nodiscard]] virtual bool endingUnderway() const noexcept = 0;
+  // Ends the program (ProgramExit) when the screen has gone: status is that of a
+  // hang-up or of a reader gone, unless a save has made it 0.
+  [[noreturn]] virtual void endForGoneScreen(int status) = 0;
 };
 
 // A screen that is not a terminal is never asked its size.
