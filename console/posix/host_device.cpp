@@ -236,7 +236,6 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     return signals;
   }
 
-
   void suspend() {
     presenter_.suspend();
     screen_.blockAgain();

@@ -29,20 +29,31 @@ struct WatchedSignal {
 // (signal_pipe.cpp adds them). A signal that whoever started the program ignores
 // (nohup, a background job, or SIGXFSZ where a program turns it into a write error)
 // stays ignored.
-inline constexpr std::array kWatchedSignals = {
-    WatchedSignal{SIGTERM, SignalMeaning::kEnds},   WatchedSignal{SIGHUP, SignalMeaning::kEnds},
-    WatchedSignal{SIGINT, SignalMeaning::kEnds},    WatchedSignal{SIGQUIT, SignalMeaning::kEnds},
-    WatchedSignal{SIGPIPE, SignalMeaning::kEnds},   WatchedSignal{SIGUSR1, SignalMeaning::kEnds},
-    WatchedSignal{SIGUSR2, SignalMeaning::kEnds},   WatchedSignal{SIGALRM, SignalMeaning::kEnds},
-    WatchedSignal{SIGVTALRM, SignalMeaning::kEnds}, WatchedSignal{SIGPROF, SignalMeaning::kEnds},
-    WatchedSignal{SIGXCPU, SignalMeaning::kEnds},   WatchedSignal{SIGXFSZ, SignalMeaning::kEnds},
-    WatchedSignal{SIGPOLL, SignalMeaning::kEnds},   WatchedSignal{SIGPWR, SignalMeaning::kEnds},
-    WatchedSignal{SIGSTKFLT, SignalMeaning::kEnds}, WatchedSignal{SIGSYS, SignalMeaning::kEnds},
-    WatchedSignal{SIGTRAP, SignalMeaning::kEnds},   WatchedSignal{SIGABRT, SignalMeaning::kEnds},
-    WatchedSignal{SIGSEGV, SignalMeaning::kEnds},   WatchedSignal{SIGBUS, SignalMeaning::kEnds},
-    WatchedSignal{SIGILL, SignalMeaning::kEnds},    WatchedSignal{SIGFPE, SignalMeaning::kEnds},
-    WatchedSignal{SIGTSTP, SignalMeaning::kStops},  WatchedSignal{SIGCONT, SignalMeaning::kContinues},
-    WatchedSignal{SIGWINCH, SignalMeaning::kResizes}};
+inline constexpr std::array kWatchedSignals = {WatchedSignal{SIGTERM, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGHUP, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGINT, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGQUIT, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGPIPE, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGUSR1, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGUSR2, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGALRM, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGVTALRM, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGPROF, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGXCPU, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGXFSZ, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGPOLL, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGPWR, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGSTKFLT, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGSYS, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGTRAP, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGABRT, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGSEGV, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGBUS, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGILL, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGFPE, SignalMeaning::kEnds},
+                                               WatchedSignal{SIGTSTP, SignalMeaning::kStops},
+                                               WatchedSignal{SIGCONT, SignalMeaning::kContinues},
+                                               WatchedSignal{SIGWINCH, SignalMeaning::kResizes}};
 
 // Catches the watched signals for as long as it lives; one at a time.
 class SignalPipe {
