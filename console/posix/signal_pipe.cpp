@@ -64,6 +64,7 @@ SignalPipe::SignalPipe() {
   }
   signalPipeInput = ends_[1];
   std::vector<int> watched;
+  watched.reserve(kWatchedSignals.size());
   for (const WatchedSignal& row : kWatchedSignals) {
     watched.push_back(row.signal);
   }
