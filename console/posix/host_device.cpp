@@ -146,16 +146,18 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     held_.insert(held_.end(), signals.begin(), signals.end());
     return ending;
   }
-  [[noreturn]] void endForGoneScreen(int status) override { end(status); }
+  [[noreturn]] void endForGoneScreen(ProgramExit ending) override { end(std::move(ending)); }
 
  protected:
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
-  HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
+  HostDevice(std::string_view programName, RenderOptions options, Keyboard keyboard,
+             TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         mode_(keyboardMode(keyboard)),
-        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, programName,
+                *this),
         frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
         presenter_(frames_) {}
 
@@ -179,7 +181,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
             resize = true;
             break;
           case SignalMeaning::kEnds:
-            end(signalStatus(event.signal), event.signal);
+            end(ProgramExit{signalStatus(event.signal), {}, event.signal});
         }
       }
     }
@@ -194,13 +196,14 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     }
   }
 
-  // signal: the one to end as, once everything is restored; 0 for none.
-  [[noreturn]] void end(int status, int signal = 0) {
+  // The ending policy: once a save is complete, whatever ends the program ends it as
+  // the save does.
+  [[noreturn]] void end(ProgramExit ending) {
     ending_ = true;
     if (endingStatus_ == EndingStatus::kSaved) {
       throw ProgramExit{kSuccessStatus, {}};
     }
-    throw ProgramExit{status, {}, signal};
+    throw std::move(ending);
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
@@ -266,9 +269,9 @@ class TerminalDevice final : public HostDevice {
   enum class CharsetProbe { kAsk, kTrustTheLocale };
 
   // The terminal's modes only where it shows the screen too.
-  TerminalDevice(const TerminalProfile& profile, RenderOptions options,
-                 std::chrono::milliseconds escapeDelay, CharsetProbe probe)
-      : HostDevice(options, Keyboard::kRaw,
+  TerminalDevice(std::string_view programName, const TerminalProfile& profile,
+                 RenderOptions options, std::chrono::milliseconds escapeDelay, CharsetProbe probe)
+      : HostDevice(programName, options, Keyboard::kRaw,
                    isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
         input_(profile.charset, escapeDelay, profile.keys) {
     if (probe == CharsetProbe::kAsk) {
@@ -346,7 +349,7 @@ class TerminalDevice final : public HostDevice {
       return;  // the signal is on the pipe for the next wait
     }
     if (outcome.failed) {
-      end(kHangUpStatus);
+      end(ProgramExit{kHangUpStatus, {}});
     }
     if (outcome.signalCame) {
       handleSignals();
@@ -367,7 +370,7 @@ class TerminalDevice final : public HostDevice {
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN);
     if (!nothingYet) {
-      end(kHangUpStatus);
+      end(ProgramExit{kHangUpStatus, {}});
     }
   }
 
@@ -386,7 +389,7 @@ class TerminalDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
-      : HostDevice(options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
+      : HostDevice(programName, options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -471,7 +474,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
     const bool probe =
         isatty(kOutput) == 1 && wantsCharsetProbe(requests, profile.charset, terminal);
     return std::make_unique<TerminalDevice>(
-        profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
+        programName, profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
         probe ? TerminalDevice::CharsetProbe::kAsk : TerminalDevice::CharsetProbe::kTrustTheLocale);
   }
   return std::make_unique<StreamDevice>(profile.charset, options, programName);
