@@ -146,7 +146,9 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     held_.insert(held_.end(), signals.begin(), signals.end());
     return ending;
   }
-  [[noreturn]] void endForGoneScreen(ProgramExit ending) override { end(std::move(ending)); }
+  [[nodiscard]] ProgramExit endingForGoneScreen(ProgramExit ending) override {
+    return endingFor(std::move(ending));
+  }
 
  protected:
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
@@ -198,12 +200,11 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 
   // The ending policy: once a save is complete, whatever ends the program ends it as
   // the save does.
-  [[noreturn]] void end(ProgramExit ending) {
+  [[noreturn]] void end(ProgramExit ending) { throw endingFor(std::move(ending)); }
+  ProgramExit endingFor(ProgramExit ending) {
     ending_ = true;
-    if (endingStatus_ == EndingStatus::kSaved) {
-      throw ProgramExit{kSuccessStatus, {}};
-    }
-    throw std::move(ending);
+    return endingStatus_ == EndingStatus::kSaved ? ProgramExit{kSuccessStatus, {}}
+                                                 : std::move(ending);
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }

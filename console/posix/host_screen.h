@@ -33,9 +33,9 @@ class SignalWatch {
   virtual bool endingHasCome() noexcept = 0;
   // Whether the program is ending on a signal it acted on; takes no signal.
   [[nodiscard]] virtual bool endingUnderway() const noexcept = 0;
-  // Ends the program when the screen has gone or refuses its bytes: with ending, or
-  // with status 0 once a save is complete.
-  [[noreturn]] virtual void endForGoneScreen(ProgramExit ending) = 0;
+  // How the program ends when the screen has gone or refuses its bytes: as ending
+  // says, or with status 0 once a save is complete.
+  [[nodiscard]] virtual ProgramExit endingForGoneScreen(ProgramExit ending) = 0;
 };
 
 // A screen that is not a terminal is never asked its size.
