@@ -442,7 +442,9 @@ TEST_F(PaysetupFaults, AStoppedJobKilledFromTheShellEndsWithItsSignalsStatus) {
 
   ::kill(std::stoi(*pid), SIGTSTP);
   ASSERT_TRUE(session.waitForText("Stopped")) << session.screenText();
-  session.type("kill %1; wait -f %1; echo \"ended $?\"\r");
+  // bash marks the job running only once it hears of the continue; a wait before that
+  // would give the stop's status.
+  session.type("kill %1; while [ -n \"$(jobs -s)\" ]; do :; done; wait -f %1; echo \"ended $?\"\r");
   EXPECT_TRUE(session.waitForText("ended 143")) << session.screenText();
   EXPECT_EQ(settingsChange(session), "");
   EXPECT_TRUE(session.cursor().visible);
