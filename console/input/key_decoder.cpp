@@ -9,6 +9,7 @@
 
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
+#include "console/base/utf8.h"
 #include "console/input/key_forms.h"
 
 namespace console {
@@ -303,50 +304,6 @@ struct Decoded {
 
 using Charset = KeyDecoder::Charset;
 using EscapeMode = KeyDecoder::EscapeMode;
-
-// UTF-8 as the standard defines it: no overlong forms, surrogates or values past
-// U+10FFFF. An invalid sequence is dropped up to the byte that breaks it.
-struct Utf8Step {
-  std::size_t length = 0;  // 0: incomplete
-  std::optional<char32_t> character;
-};
-
-Utf8Step decodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t size = 0;
-  char32_t value = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    value = lead & 0x1FU;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    value = lead & 0x0FU;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    value = lead & 0x07U;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {1, std::nullopt};
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (i >= bytes.size()) {
-      return {};
-    }
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if (next < low || next > high) {
-      return {i, std::nullopt};
-    }
-    value = (value << 6U) | (next & 0x3FU);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {size, value};
-}
 
 // The key of a character beyond ASCII: its code page 437 code, where it has one.
 Decoded printableGlyph(std::size_t length, char32_t character) {
