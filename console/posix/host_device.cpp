@@ -129,10 +129,12 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
-  HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
+  HostDevice(std::string_view programName, RenderOptions options, Keyboard keyboard,
+             TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         mode_(keyboardMode(keyboard)),
-        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, programName,
+                *this),
         frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
         presenter_(frames_) {}
 
@@ -243,9 +245,9 @@ class TerminalDevice final : public HostDevice {
 
   // The terminal's modes only where it shows the screen too. The probe's answers are
   // taken before the first frame that needs them, or the first key.
-  TerminalDevice(const TerminalProfile& profile, std::chrono::milliseconds escapeDelay,
-                 TerminalProbe probe)
-      : HostDevice(renderOptionsOf(beforeFindings(profile)), Keyboard::kRaw,
+  TerminalDevice(std::string_view programName, const TerminalProfile& profile,
+                 std::chrono::milliseconds escapeDelay, TerminalProbe probe)
+      : HostDevice(programName, renderOptionsOf(beforeFindings(profile)), Keyboard::kRaw,
                    isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
         profile_(beforeFindings(profile)),
         input_(profile.charset, escapeDelay, profile.keys),
@@ -407,7 +409,8 @@ class StreamDevice final : public HostDevice {
  public:
   // The script's bytes are read in the charset the output is written in.
   StreamDevice(RenderOptions options, std::string_view programName)
-      : HostDevice(options, Keyboard::kAsItIs, {}), script_(options.charset, programName) {}
+      : HostDevice(programName, options, Keyboard::kAsItIs, {}),
+        script_(options.charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -486,8 +489,8 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                   ? Probe::kAskWithCharset
                   : Probe::kAsk;
     }
-    return std::make_unique<TerminalDevice>(profile, escapeDelayFrom(environmentValue("ESCDELAY")),
-                                            probe);
+    return std::make_unique<TerminalDevice>(programName, profile,
+                                            escapeDelayFrom(environmentValue("ESCDELAY")), probe);
   }
   // No terminal answers: REP is not sent.
   return std::make_unique<StreamDevice>(renderOptionsOf(beforeFindings(profile)), programName);
