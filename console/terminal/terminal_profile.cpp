@@ -6,6 +6,7 @@
 
 #include "console/base/charset.h"
 #include "console/render/abilities.h"
+#include "console/input/terminfo_keys.h"
 
 namespace console {
 
@@ -110,7 +111,9 @@ TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSett
       .colors = !requests.colors && pcAnsi && colors > ColorMode::k8 ? ColorMode::k8 : colors,
       .backColorErase = chooseBackColorErase(terminal),
       .lines = pcAnsi ? LineDrawing::kAsciiLines : chooseLineDrawing(terminal),
-      .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
+      .keys = terminal.terminfo
+                  ? settleSharedSequences(terminal.terminfo->keys, terminal.eraseCharacter)
+                  : TerminalKeys{},
       .modes = chooseModes(requests, terminal),
       .abilities = chooseAbilities(terminal),
       .family = family,
@@ -226,8 +229,8 @@ TerminalModeSwitches chooseModes(const TerminalRequests& requests,
                                  const TerminalSettings& terminal) {
   TerminalModeSwitches modes;
   const std::optional<TerminfoEntry>& entry = terminal.terminfo;
-  if (entry && !entry->keypadTransmit.empty() && !entry->keypadLocal.empty()) {
-    modes.keypad = ModeSwitch{.on = entry->keypadTransmit, .off = entry->keypadLocal};
+  if (entry) {
+    modes.keypad = cursorKeyMode(entry->keypadTransmit, entry->keypadLocal);
   }
   if (requests.mouse == MouseUse::kReports && entry && entry->mouseKey) {
     modes.mouse = sgrMouseReports();

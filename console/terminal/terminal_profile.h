@@ -53,6 +53,8 @@ struct TerminalSettings {
   // like xterm is assumed.
   std::optional<TerminfoEntry> terminfo;
   bool noColor = false;  // NO_COLOR is set and not empty
+  // The keyboard terminal's erase character (VERASE); nullopt: none, or no terminal.
+  std::optional<char> eraseCharacter = std::nullopt;
 };
 
 // --no-mouse: the terminal's own selection stays, and no mouse reports are asked for.
@@ -112,7 +114,7 @@ struct TerminalProfile {
 [[nodiscard]] TerminalAbilities chooseAbilities(const TerminalSettings& terminal);
 // Whether the entry has the capability of a sequence's row in the form that row sends.
 [[nodiscard]] bool entryOffers(const TerminfoEntry& entry, Sequence sequence);
-// The keypad's transmit mode where the entry has both smkx and rmkx; mouse reports
+// The cursor keys' part of the entry's smkx (cursorKeyMode), with its rmkx; mouse reports
 // where it has kmous, unless the operator declined them.
 [[nodiscard]] TerminalModeSwitches chooseModes(const TerminalRequests& requests,
                                                const TerminalSettings& terminal);
