@@ -10,8 +10,8 @@
 #include <string>
 
 #include "console/input/terminfo_keys.h"
-#include "console/render/abilities.h"
 #include "console/posix/terminal_mode.h"
+#include "console/render/abilities.h"
 
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
 #include <curses.h>

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "console/base/charset.h"
-#include "console/render/abilities.h"
 #include "console/input/terminfo_keys.h"
+#include "console/render/abilities.h"
 
 namespace console {
 
