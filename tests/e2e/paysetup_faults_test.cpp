@@ -122,6 +122,12 @@ class PaysetupFaults : public ::testing::Test {
   [[nodiscard]] std::map<std::string, std::string> everything() const {
     return contentsOf(door_.root());
   }
+  // While paysetup runs: everything but its lock, which goes when it ends.
+  [[nodiscard]] std::map<std::string, std::string> everythingButTheLock() const {
+    std::map<std::string, std::string> contents = everything();
+    contents.erase((fs::path("door") / ".credit.cnf.lock").string());
+    return contents;
+  }
 
   void writeOldConfig(fs::perms permissions) const {
     std::ofstream(door_.configFile(), std::ios::binary) << kOldConfig;
@@ -251,9 +257,9 @@ TEST_P(SavingFails, ReportsWaitsForAKeyAndLeavesTheOldFileAsItWas) {
   TerminalSession session(paysetup(failure.limits));
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   if (failure.removeWorkingDirectory) {
-    fs::remove(door_.path());
+    fs::remove_all(door_.path());  // with the lock in it
   }
-  const auto before = everything();
+  const auto before = everythingButTheLock();
 
   session.type(std::string(kUp) + std::string(kEnter));
   ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
@@ -605,7 +611,9 @@ TEST_F(PaysetupFaults, ASaveKilledOnTheWayLeavesANewFileThatTheNextSaveRemoves) 
     session.type(std::string(kUp) + std::string(kEnter));
     ASSERT_EQ(session.waitForExit(), 128 + SIGKILL);
   }
-  ASSERT_EQ(everything().size(), 3U) << "the old file, its folder and the abandoned new file";
+  ASSERT_EQ(everything().size(), 4U)
+      << "the old file, its folder, the abandoned new file and the lock, which the next run takes "
+         "over";
 
   TerminalSession session(paysetup());
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
