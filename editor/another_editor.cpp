@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/base/exit_status.h"
 #include "console/base/program_exit.h"
@@ -14,17 +15,19 @@ namespace {
 
 using console::LineEnd;
 
-std::string heldBy(const std::optional<console::LockHolder>& holder) {
-  std::string text{"credit.cnf is being changed by another paysetup"};
-  if (holder) {
-    text += " (process " + std::to_string(holder->process) + ", since " + holder->since + ")";
-  }
-  return text;
+constexpr std::string_view kHeld = "credit.cnf is being changed by another paysetup";
+
+std::string holderText(const std::optional<console::LockHolder>& holder) {
+  return holder ? "(process " + std::to_string(holder->process) + ", since " + holder->since + ")"
+                : std::string{};
 }
 
 bool operatorGoesOn(console::Console& console, const std::optional<console::LockHolder>& holder) {
   console.clearScreen();
-  console.printText(heldBy(holder), LineEnd::kYes);
+  console.printText(kHeld, LineEnd::kYes);
+  if (holder) {
+    console.printText(holderText(holder), LineEnd::kYes);
+  }
   console.printText("Whichever of you saves last replaces what the other saved", LineEnd::kYes);
   console.printText("", LineEnd::kYes);
   const std::string answer = console::lineInput(console, "Go on anyway (y/N)? ");
@@ -42,7 +45,9 @@ std::unique_ptr<console::FileLock> lockForThisRun(console::Console& console,
   }
   if (!console.interactive()) {
     throw console::ProgramExit{console::kFailureExitStatus,
-                               "paysetup: " + heldBy(attempt.holder) + "; nothing was saved"};
+                               "paysetup: " + std::string(kHeld) +
+                                   (attempt.holder ? " " + holderText(attempt.holder) : "") +
+                                   "; nothing was saved"};
   }
   if (!operatorGoesOn(console, attempt.holder)) {
     throw console::ProgramExit{console::kSuccessStatus, {}};
