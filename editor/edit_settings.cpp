@@ -40,17 +40,26 @@ void paintClock(console::Console& console) {
   console.printText(console.clockText(), LineEnd::kYes);
 }
 
+// Where the operator's attention is: the highlighted label, or the key hint before
+// anything is highlighted.
+console::Position menuFocus(int selection) {
+  if (selection >= 1 && selection <= kItemCount) {
+    return {itemRow(selection), kLabelColumn};
+  }
+  return {1, kKeyHintColumn};
+}
+
 // Polls the keyboard, repainting the clock after every poll. Between polls it sleeps
 // until a key comes or the clock's text would change, so a waiting menu costs nothing.
 // A mouse report counts as a key here.
-Key waitForKey(console::Console& console) {
+Key waitForKey(console::Console& console, int selection) {
   for (;;) {
     const std::optional<Key> key = console.readInputNow();
     paintClock(console);
     if (key) {
       return *key;
     }
-    console.waitForKeyOrClockChange();
+    console.waitForKeyOrClockChange(menuFocus(selection));
   }
 }
 
@@ -116,7 +125,7 @@ MenuExit editSettings(console::Console& console, ConfigRecord& record, console::
   console.setMouseReporting(console::MouseReporting::kOn);
   for (;;) {
     paintLabel(console, selection, console::kLightGrey);
-    const Key input = waitForKey(console);
+    const Key input = waitForKey(console, selection);
     paintLabel(console, selection, console::kBlue);
     const std::optional<Key> mapped = input.isMouse() ? keyOfMouse(input.mouse(), selection)
                                                       : std::optional<Key>(upperCase(input));

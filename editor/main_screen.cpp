@@ -37,7 +37,7 @@ void drawTitleBarAndBackdrop(console::Console& console) {
   console.locate(2, 1);
   console.printText(std::string(console::kColumns, kFullBlock), LineEnd::kYes);
   console.setColor(console::kYellow, console::kCyan);
-  console.locate(2, 2);
+  console.locate(2, kKeyHintColumn);
   console.printText(keyHint(), LineEnd::kYes);
   console.setColor(console::kLightGrey, console::kBlack);
   for (int row = 0; row < kBackdropRows; ++row) {

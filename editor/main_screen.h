@@ -16,6 +16,8 @@ inline constexpr int kAddMenuOptionsItem = kLastSettingItem + 1;
 inline constexpr int kSaveItem = kLastSettingItem + 2;
 inline constexpr int kItemCount = kSaveItem;
 inline constexpr int kLabelColumn = 4;
+// The key hint's first column in the title bar.
+inline constexpr int kKeyHintColumn = 2;
 
 // The help box, magenta below the fields: rows kHelpBoxTop to kHelpBoxBottom,
 // kHelpBoxWidth columns from kHelpBoxColumn.

@@ -31,6 +31,7 @@ struct TerminalAbilities {
   bool autoWrap = false;             // am and xenl: a glyph after the last column wraps
   bool columnAndRowAddress = false;  // hpa as CHA (CSI n G), vpa as VPA (CSI n d)
   bool shiftedLineSet = false;       // the line set as G1, shifted in and out by SO and SI
+  bool saveCursor = false;           // sc and rc as DECSC and DECRC (ESC 7, ESC 8)
   friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
 };
 

@@ -70,6 +70,8 @@ std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   entry.enterLineSet = stringOf("smacs");
   entry.exitLineSet = stringOf("rmacs");
   entry.enableLineSet = stringOf("enacs");
+  entry.saveCursor = stringOf("sc");
+  entry.restoreCursor = stringOf("rc");
   entry.autoMargins = hasFlag("am");
   entry.wrapsAfterLastColumn = hasFlag("xenl");
   entry.keypadTransmit = stringOf("smkx");

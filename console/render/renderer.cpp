@@ -24,6 +24,12 @@ constexpr std::string_view kLineSet = "\x1b(0";
 constexpr std::string_view kTextAndLineSets = "\x1b(B\x1b)0";
 constexpr std::string_view kShiftIn = "\x0f";
 constexpr std::string_view kShiftOut = "\x0e";
+constexpr std::string_view kSaveCursor =
+    "\x1b"
+    "7";
+constexpr std::string_view kRestoreCursor =
+    "\x1b"
+    "8";
 
 // Writing fewer blanks than this at the end of a row is cheaper than erasing them.
 constexpr int kBlanksWorthErasing = 3;
@@ -285,17 +291,28 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
   if (!cleared_) {
     clearTerminal(out);
   }
+  const Place focus{screen.focus().row, std::min(screen.focus().column, kColumns)};
+  const FrameStart start{out.size(), place_, pen_};
+  // The focus row last: a reader that speaks what changed ends on it.
   for (int row = 1; row <= kRows; ++row) {
-    std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
-    if (painted != screen.rowStamp(row)) {
-      paintRow(out, screen, row);
-      painted = screen.rowStamp(row);
+    if (row != focus.row) {
+      paintChangedRow(out, screen, row);
     }
   }
+  paintChangedRow(out, screen, focus.row);
+  returnToFocus(out, screen, focus, start);
   if (showCursor) {
-    placeCursor(out, screen);
+    setCursorVisibility(out, CursorVisibility::kShown);
   }
   return out;
+}
+
+void Renderer::paintChangedRow(std::string& out, const Screen& screen, int row) {
+  std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
+  if (painted != screen.rowStamp(row)) {
+    paintRow(out, screen, row);
+    painted = screen.rowStamp(row);
+  }
 }
 
 std::string Renderer::leave() {
@@ -704,15 +721,42 @@ std::string Renderer::backgroundParameters(int color) const {
   return std::to_string(40 + kAnsiOrder[static_cast<std::size_t>(color)]);
 }
 
-void Renderer::placeCursor(std::string& out, const Screen& screen) {
-  // The cursor due in column 81 is shown in column 80, where a terminal waiting to
-  // wrap after the last column already shows it.
-  const Place target{screen.cursor().row, std::min(screen.cursor().column, kColumns)};
-  const bool waitingToWrap = place_ == Place{target.row, kColumns + 1} && target.column == kColumns;
-  if (!waitingToWrap) {
-    moveTo(out, screen, target);
+// The cursor, shown or hidden, ends every frame at the focus. When the frame began
+// there, saving the cursor before and restoring it after (DECSC, DECRC) may come
+// cheaper than the move back; the restore also brings back the colours in force then,
+// so what it costs to set them again counts against it. The cursor due in column 81 is
+// shown in column 80, where a terminal waiting to wrap after the last column already
+// shows it.
+void Renderer::returnToFocus(std::string& out, const Screen& screen, Place focus,
+                             const FrameStart& start) {
+  const bool waitingToWrap = place_ == Place{focus.row, kColumns + 1} && focus.column == kColumns;
+  if (waitingToWrap || place_ == focus) {
+    return;
   }
-  setCursorVisibility(out, CursorVisibility::kShown);
+  std::string move = bestMove(screen, focus, Arrival::kForErase);
+  if (savedCursorReturns(focus, start) &&
+      kSaveCursor.size() + kRestoreCursor.size() + penRestoreLength(start) < move.size()) {
+    out.insert(start.length, kSaveCursor);
+    out += kRestoreCursor;
+    pen_ = start.pen;
+    place_ = focus;
+    return;
+  }
+  out += move;
+  place_ = focus;
+}
+
+// Only where no character set is switched: terminals differ in whether DECRC restores it.
+bool Renderer::savedCursorReturns(Place focus, const FrameStart& start) const {
+  return options_.abilities.saveCursor && !switchesGlyphSets_ && start.place == focus &&
+         start.pen.has_value() && pen_.has_value();
+}
+
+std::size_t Renderer::penRestoreLength(const FrameStart& start) const {
+  if (*pen_ == *start.pen) {
+    return 0;
+  }
+  return kCsi.size() + colorParameters(start.pen, *pen_).size() + 1;
 }
 
 void Renderer::setCursorVisibility(std::string& out, CursorVisibility visibility) {

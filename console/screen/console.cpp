@@ -85,7 +85,8 @@ std::optional<Key> Console::readInputNow() {
   return takeKey();
 }
 
-Key Console::nextKey(Cursor cursor) {
+Key Console::nextKey(Cursor cursor, std::optional<Position> focus) {
+  screen_.setFocus(focus);
   for (;;) {
     while (!keyWaiting()) {
       present(cursor);
@@ -97,20 +98,21 @@ Key Console::nextKey(Cursor cursor) {
   }
 }
 
-unsigned char Console::waitChar() {
-  return nextKey(Cursor::kHidden).character();
+unsigned char Console::waitChar(std::optional<Position> focus) {
+  return nextKey(Cursor::kHidden, focus).character();
 }
 
 Key Console::waitKeyWithCursor() {
-  return nextKey(Cursor::kShown);
+  return nextKey(Cursor::kShown, std::nullopt);
 }
 
 // Only a key already taken ends it at once: one that arrived since the last look ends
 // the device's wait at once, so that a waiting menu looks at the keyboard once a tick.
-void Console::waitForKeyOrClockChange() {
+void Console::waitForKeyOrClockChange(std::optional<Position> focus) {
   if (!keys_.empty()) {
     return;
   }
+  screen_.setFocus(focus);
   present(Cursor::kHidden);
   const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1};
   device_.waitForKeys(keys_, nextChange);
@@ -127,6 +129,12 @@ std::string Console::clockText() const {
   return twoDigits(static_cast<int>(shown.hours().count())) + ":" +
          twoDigits(static_cast<int>(shown.minutes().count())) + ":" +
          twoDigits(static_cast<int>(shown.seconds().count()));
+}
+
+// An ending shows the cursor where the last text went.
+void Console::present() {
+  screen_.setFocus(std::nullopt);
+  present(cursor_);
 }
 
 void Console::present(Cursor cursor) {

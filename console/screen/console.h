@@ -41,19 +41,21 @@ class Console {
   // Mouse reports arrive among the keys while reporting is on.
   void setMouseReporting(MouseReporting reporting) { device_.setMouseReporting(reporting); }
   // Waits for a key without echo: its character, or 0 for a key without one. Waits
-  // pass over mouse reports.
-  unsigned char waitChar();
+  // pass over mouse reports. The hidden cursor rests at the focus (Screen::setFocus),
+  // or at the cursor without one.
+  unsigned char waitChar(std::optional<Position> focus = std::nullopt);
   // Waits for the next key with the hardware cursor shown at the cursor.
   Key waitKeyWithCursor();
-  // Returns once a key is waiting or the text of clockText() has changed.
-  void waitForKeyOrClockChange();
+  // Returns once a key is waiting or the text of clockText() has changed; meanwhile the
+  // hidden cursor rests at the focus, or at the cursor without one.
+  void waitForKeyOrClockChange(std::optional<Position> focus = std::nullopt);
 
   void beep();
   // Local time as hh:mm:ss, 24-hour: the second that has begun.
   [[nodiscard]] std::string clockText() const;
 
   // Sends the screen as it stands to the device, as every ending of a program does.
-  void present() { present(cursor_); }
+  void present();
 
   [[nodiscard]] const Screen& screen() const { return screen_; }
   [[nodiscard]] Screen& screen() { return screen_; }
@@ -63,7 +65,7 @@ class Console {
   // Takes the keys that have arrived when none is queued; true when one is.
   bool keyWaiting();
   Key takeKey();
-  Key nextKey(Cursor cursor);
+  Key nextKey(Cursor cursor, std::optional<Position> focus);
   void present(Cursor cursor);
 
   ConsoleDevice& device_;

@@ -39,6 +39,8 @@ struct TerminfoEntry {
   std::string enterLineSet;           // smacs
   std::string exitLineSet;            // rmacs
   std::string enableLineSet;          // enacs
+  std::string saveCursor;             // sc
+  std::string restoreCursor;          // rc
   bool autoMargins = false;           // am
   bool wrapsAfterLastColumn = false;  // xenl: the wrap waits for the next glyph
   std::string keypadTransmit;         // smkx

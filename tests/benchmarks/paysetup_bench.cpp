@@ -67,6 +67,10 @@ constexpr int kMovesPerBatch = 16;
 // A batch that the clock spoiled is measured again, but not for ever.
 constexpr int kMoveAttempts = 3 * kMoveBatches;
 constexpr std::chrono::seconds kWaitingTime{10};
+// What a tick adds when the cursor rests on the highlighted label rather than after the
+// clock: the cursor saved (2), addressed to the clock (CUP, at most 7) in place of the
+// backspace, and restored (2).
+constexpr double kWayToTheClockAndBack = 2 + 7 - 1 + 2;
 // The clock shows the time rounded to the nearest second: its text changes at half past.
 constexpr milliseconds kClockChange{500};
 // Late enough after a change for the clock's bytes to have arrived.
@@ -973,8 +977,11 @@ int runBenchmarks() {
       {"Bytes per highlight move (" + std::to_string(kMoveBatches * kMovesPerBatch) +
            " moves, no clock change)",
        fixed(figures.moveBytes, 1), none, "<= 86", figures.moveBytes <= 86},
-      {"Bytes per second while the menu waits (" + std::to_string(kWaitingTime.count()) + " s)",
-       fixed(figures.waiting.bytesPerSecond, 1), none, "<= 3", figures.waiting.bytesPerSecond <= 3},
+      {"Bytes per second (a clock tick) while the menu waits, cursor kept on the label (" +
+           std::to_string(kWaitingTime.count()) + " s)",
+       fixed(figures.waiting.bytesPerSecond, 1), none,
+       "<= 3 + " + std::to_string(kWayToTheClockAndBack) + " (to the clock and back)",
+       figures.waiting.bytesPerSecond <= 3 + kWayToTheClockAndBack},
       {"System calls per second while the menu waits (strace, " +
            std::to_string(kSystemCallWindow.count()) + " s)",
        fixed(systemCalls, 1), none, "<= 3", systemCalls <= 3},

@@ -245,6 +245,12 @@ TerminfoEntry xtermEntry() {
   e.exitLineSet = "\x1b(B";
   e.autoMargins = true;
   e.wrapsAfterLastColumn = true;
+  e.saveCursor =
+      "\x1b"
+      "7";
+  e.restoreCursor =
+      "\x1b"
+      "8";
   return e;
 }
 
@@ -272,25 +278,39 @@ TEST(TerminalProfile, AbilitiesOnlyWhereTheEntryHasThemInTheFormSent) {
   TerminfoEntry linuxConsole = screenEntry();
   linuxConsole.eraseCharacters = "\x1b[%p1%dX";
   linuxConsole.enableLineSet = "\x1b)0";
-  const std::array<Case, 6> cases = {{
+  TerminfoEntry cursorSavedByCsi = xtermEntry();
+  cursorSavedByCsi.saveCursor = "\x1b[s";
+  cursorSavedByCsi.restoreCursor = "\x1b[u";
+  const std::array<Case, 7> cases = {{
       {"xterm",
        xtermEntry(),
-       {.repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
+       {.repeat = true,
+        .eraseCharacters = true,
+        .autoWrap = true,
+        .columnAndRowAddress = true,
+        .saveCursor = true}},
       {"screen: no rep or ech, the lines as G1",
        screenEntry(),
-       {.autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true}},
+       {.autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true, .saveCursor = true}},
       {"linux: enacs designates G1",
        linuxConsole,
        {.eraseCharacters = true,
         .autoWrap = true,
         .columnAndRowAddress = true,
-        .shiftedLineSet = true}},
+        .shiftedLineSet = true,
+        .saveCursor = true}},
       {"rep in another form is not used",
        otherRepeat,
-       {.eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
+       {.eraseCharacters = true,
+        .autoWrap = true,
+        .columnAndRowAddress = true,
+        .saveCursor = true}},
       {"am without xenl: no autowrap",
        noNewlineGlitch,
-       {.repeat = true, .eraseCharacters = true, .columnAndRowAddress = true}},
+       {.repeat = true, .eraseCharacters = true, .columnAndRowAddress = true, .saveCursor = true}},
+      {"sc and rc as SCO's CSI s and CSI u are not used",
+       cursorSavedByCsi,
+       {.repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
       {"no entry: none", std::nullopt, {}},
   }};
   for (const Case& c : cases) {
