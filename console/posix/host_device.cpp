@@ -119,10 +119,12 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
-  HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
+  HostDevice(std::string_view programName, RenderOptions options, Keyboard keyboard,
+             TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         mode_(keyboardMode(keyboard)),
-        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, programName,
+                *this),
         frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
         presenter_(frames_) {}
 
@@ -232,9 +234,9 @@ class TerminalDevice final : public HostDevice {
   enum class CharsetProbe { kAsk, kTrustTheLocale };
 
   // The terminal's modes only where it shows the screen too.
-  TerminalDevice(const TerminalProfile& profile, RenderOptions options,
-                 std::chrono::milliseconds escapeDelay, CharsetProbe probe)
-      : HostDevice(options, Keyboard::kRaw,
+  TerminalDevice(std::string_view programName, const TerminalProfile& profile,
+                 RenderOptions options, std::chrono::milliseconds escapeDelay, CharsetProbe probe)
+      : HostDevice(programName, options, Keyboard::kRaw,
                    isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
         input_(profile.charset, escapeDelay, profile.keys) {
     if (probe == CharsetProbe::kAsk) {
@@ -352,7 +354,7 @@ class TerminalDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
-      : HostDevice(options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
+      : HostDevice(programName, options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -437,7 +439,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
     const bool probe =
         isatty(kOutput) == 1 && wantsCharsetProbe(requests, profile.charset, terminal);
     return std::make_unique<TerminalDevice>(
-        profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
+        programName, profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
         probe ? TerminalDevice::CharsetProbe::kAsk : TerminalDevice::CharsetProbe::kTrustTheLocale);
   }
   return std::make_unique<StreamDevice>(profile.charset, options, programName);

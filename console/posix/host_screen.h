@@ -3,6 +3,8 @@
 // the signals.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -37,7 +39,8 @@ enum class ScreenKind { kTerminal, kFileOrPipe };
 
 class StandardOutputSink final : public ScreenSink {
  public:
-  StandardOutputSink(ScreenKind kind, SignalWatch& signals);
+  // programName says who failed when a file or pipe refuses the bytes.
+  StandardOutputSink(ScreenKind kind, std::string_view programName, SignalWatch& signals);
   StandardOutputSink(const StandardOutputSink&) = delete;
   StandardOutputSink& operator=(const StandardOutputSink&) = delete;
   ~StandardOutputSink() override;
@@ -60,7 +63,11 @@ class StandardOutputSink final : public ScreenSink {
   // bytes get are left, the first call starting it. Nothing before an ending.
   [[nodiscard]] std::optional<int> graceLeft() noexcept;
 
+  // A write that failed for good ends the program.
+  [[noreturn]] void failed(ssize_t written) const;
+
   ScreenKind kind_;
+  std::string_view programName_;
   SignalWatch& signals_;
   int savedOutputFlags_;
   std::optional<std::chrono::steady_clock::time_point> giveUpAt_;

@@ -3,6 +3,7 @@
 // .bak through a second name (a hard link) or, where the file system has none, a copy.
 #include "console/files/replaced_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,13 @@
 #include <csignal>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "console/files/save_policy.h"
 #include "console/posix/file_error_from_errno.h"
@@ -108,6 +111,31 @@ class PosixSaveHost final : public SaveHost {
 
   void removeFile(const std::filesystem::path& file) override { unlink(file.c_str()); }
 
+  [[nodiscard]] std::vector<FolderEntry> folderEntries(
+      const std::filesystem::path& folder) override {
+    DIR* const listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+      throwErrno(FileStage::kCreating);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing{listing, closedir};
+    std::vector<FolderEntry> found;
+    for (;;) {
+      errno = 0;
+      const dirent* const entry = readdir(listing);
+      if (entry == nullptr) {
+        if (errno != 0) {
+          throwErrno(FileStage::kCreating);
+        }
+        return found;
+      }
+      struct stat status {};
+      const bool plain =
+          fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(status.st_mode);
+      found.push_back({.name = entry->d_name, .plainFile = plain});
+    }
+  }
+
   [[nodiscard]] std::optional<FileError> writeRefusal(
       const std::filesystem::path& target) override {
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -182,9 +210,24 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
   }
 }
 
+// The file's permission bits, given after its last write: a write by a process that may
+// not keep them clears the set-user-ID and set-group-ID bits.
+void applyMode(int descriptor, mode_t mode) {
+  if (fchmod(descriptor, mode & kPermissionBits) != 0) {
+    throwErrno(FileStage::kCreating);
+  }
+}
+
+void syncToDisk(int descriptor) {
+  if (fsync(descriptor) != 0) {
+    throwErrno(FileStage::kWriting);
+  }
+}
+
+// The text from the start, cut to its length; not yet synced.
 void writeWhole(int descriptor, std::string_view text) {
   writeAllAt(descriptor, text);
-  if (ftruncate(descriptor, static_cast<off_t>(text.size())) != 0 || fsync(descriptor) != 0) {
+  if (ftruncate(descriptor, static_cast<off_t>(text.size())) != 0) {
     throwErrno(FileStage::kWriting);
   }
 }
@@ -221,12 +264,13 @@ std::filesystem::path holdOldFile(const std::filesystem::path& target) {
   if (copy.get() < 0) {
     throwErrno(FileStage::kCreating);
   }
-  struct stat status {};
-  if (stat(target.c_str(), &status) == 0) {
-    fchmod(copy.get(), status.st_mode & kPermissionBits);
-  }
   try {
     writeWhole(copy.get(), *old);
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0) {
+      applyMode(copy.get(), status.st_mode);
+    }
+    syncToDisk(copy.get());
   } catch (const ReplaceError&) {
     unlink(kept.c_str());
     throw;
@@ -276,14 +320,11 @@ class PosixReplacedFile final : public ReplacedFile {
   [[nodiscard]] Writing writing() const override { return writing_; }
   [[nodiscard]] const std::filesystem::path& target() const override { return target_; }
 
-  // The new file takes over the old one's permissions and, where we may set it, its
-  // owner (only root can give a file away). The owner first: changing it clears the
-  // set-user-ID and set-group-ID bits.
-  void keepAttributes(const struct stat& old) const {
+  // The new file takes over the old one's owner, where we may set it (only root can
+  // give a file away), and its permissions once its text is written (makeDurable).
+  void keepAttributes(const struct stat& old) {
     std::ignore = fchown(descriptor_, old.st_uid, old.st_gid);
-    if (fchmod(descriptor_, old.st_mode & kPermissionBits) != 0) {
-      throwErrno(FileStage::kCreating);
-    }
+    mode_ = old.st_mode;
   }
 
   void write(std::string_view bytes) override {
@@ -291,9 +332,10 @@ class PosixReplacedFile final : public ReplacedFile {
   }
 
   void makeDurable() override {
-    if (fsync(descriptor_) != 0) {
-      throwErrno(FileStage::kWriting);
+    if (mode_) {
+      applyMode(descriptor_, *mode_);
     }
+    syncToDisk(descriptor_);
     // Closed even when close reports an error, so it is not closed twice.
     if (close(std::exchange(descriptor_, -1)) != 0) {
       throwErrno(FileStage::kWriting);
@@ -341,10 +383,12 @@ class PosixReplacedFile final : public ReplacedFile {
   void rewriteInPlace(std::string_view text) override {
     try {
       writeWhole(descriptor_, text);
+      syncToDisk(descriptor_);
     } catch (const ReplaceError&) {
       if (old_) {
         try {
           writeWhole(descriptor_, *old_);
+          syncToDisk(descriptor_);
         } catch (const ReplaceError&) {
           // The first failure is the one reported.
         }
@@ -359,6 +403,7 @@ class PosixReplacedFile final : public ReplacedFile {
   int descriptor_ = -1;              // the new file's, or the target's when rewritten
   bool existed_;                     // there is an old file to keep as the .bak
   BackupPlan backup_;
+  std::optional<mode_t> mode_;  // the old file's, for the new one
   Writing writing_ = Writing::kReplace;
   std::filesystem::path keptOld_;   // the old file under a temporary name, until the .bak
   std::optional<std::string> old_;  // the old text, while it is rewritten in place

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/files/save_policy.h"
 #include "console/windows/file_error_from_code.h"
@@ -68,6 +69,27 @@ class WindowsSaveHost final : public SaveHost {
   }
 
   void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
+
+  [[nodiscard]] std::vector<FolderEntry> folderEntries(
+      const std::filesystem::path& folder) override {
+    WIN32_FIND_DATAW entry{};
+    HANDLE listing = FindFirstFileW((folder / L"*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) {
+      throwLastError(FileStage::kCreating);
+    }
+    std::vector<FolderEntry> found;
+    do {
+      constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      found.push_back(
+          {.name = entry.cFileName, .plainFile = (entry.dwFileAttributes & kNotPlain) == 0});
+    } while (FindNextFileW(listing, &entry) != 0);
+    const DWORD error = GetLastError();
+    FindClose(listing);
+    if (error != error_code::kNoMoreFiles) {
+      throwError(error, FileStage::kCreating);
+    }
+    return found;
+  }
 
   // One that another program holds without sharing it for writing is refused too.
   [[nodiscard]] std::optional<FileError> writeRefusal(

@@ -475,6 +475,8 @@ const InjectedSave kInjectedSaves[] = {
      "paysetup: credit.cnf is saved, but its folder could not be synced to the disk "
      "(Device I/O error)\n"},
     {"RenameFails", "rename,renameat,renameat2:error=EIO:when=1", 1, false, ""},
+    // The scan for what killed saves left: the folder's second read.
+    {"FolderScanFails", "getdents64:error=EIO:when=2", 1, false, ""},
 };
 
 class InjectedSaving : public PaysetupFaults, public ::testing::WithParamInterface<InjectedSave> {};
@@ -489,8 +491,8 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   std::ofstream(door_.path() / backupName(), std::ios::binary) << kOldBackup;
   const auto before = everything();
   TerminalSession::Options options = paysetup();
-  options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
-                                                save.injection, PAYSETUP_PATH);
+  options.argv = testing_support::tracedCommand(
+      strace, "fsync,rename,renameat,renameat2,getdents64", save.injection, PAYSETUP_PATH);
   options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
@@ -499,6 +501,7 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   session.type(std::string(kUp) + std::string(kEnter));
   if (save.status == 1) {
     ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    EXPECT_TRUE(session.waitForText(" in module PAYSETUP at address ")) << session.screenText();
     session.type("x");
   }
   EXPECT_EQ(session.waitForExit(), save.status) << session.screenText();
@@ -583,6 +586,24 @@ TEST_F(PaysetupFaults, AClosedInputEndsLikeAnEndedOne) {
   EXPECT_EQ(session.waitForExit(), 1);
   EXPECT_EQ(session.standardError(),
             "paysetup: input ended before the run was finished; nothing was saved\n");
+}
+
+// A screen on a full disk is a failure that is said, as for --check, with the keys from
+// the terminal (put back as it was) or from a file.
+TEST_F(PaysetupFaults, AScreenThatCannotBeWrittenIsAFailureSaidInOneLine) {
+  const std::map<std::string, std::string> before = everything();
+  for (const std::string redirection : {">/dev/full", ">/dev/full </dev/null"}) {
+    SCOPED_TRACE(redirection);
+    TerminalSession::Options options = paysetup();
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection};
+    appendPaysetupCommand(options.argv);
+    options.captureStandardError = true;
+    TerminalSession session(options);
+    EXPECT_EQ(session.waitForExit(), 1);
+    EXPECT_EQ(session.standardError(), "paysetup: cannot write to standard output\n");
+    EXPECT_EQ(settingsChange(session), "");
+  }
+  EXPECT_EQ(everything(), before);
 }
 
 TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
