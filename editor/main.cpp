@@ -38,6 +38,14 @@ console::TerminalRequests terminalRequests(const console::ParsedCommandLine& opt
   };
 }
 
+// --high-contrast.
+console::ScreenAccess screenAccess(const console::ParsedCommandLine& options) {
+  return console::ScreenAccess{
+      .look = options.has("high-contrast") ? console::ColorLook::kHighContrast
+                                           : console::ColorLook::kDesign,
+  };
+}
+
 int runOnTerminal(const console::TerminalRequests& requests,
                   const std::function<editor::RunEnd(console::ConsoleDevice&)>& run) {
   console::letOversizedWritesFail();
@@ -60,14 +68,15 @@ int runOnTerminal(const console::TerminalRequests& requests,
 
 // The file is read before the terminal is touched: a file that cannot be edited ends
 // the program with its problems printed and nothing drawn.
-int editExistingFile(const console::TerminalRequests& requests) {
+int editExistingFile(const console::TerminalRequests& requests,
+                     const console::ScreenAccess& access) {
   const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
       editor::kConfigFileName, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
     return 1;
   }
   return runOnTerminal(requests, [&](console::ConsoleDevice& device) {
-    return editor::startEditing(device, ".", *loaded);
+    return editor::startEditing(device, ".", *loaded, access);
   });
 }
 
@@ -95,10 +104,11 @@ int runPaysetup(int argc, char** argv) {
     return console::finishStandardOutput(status, kPaysetup.name);
   }
   if (options.has("edit")) {
-    return editExistingFile(requests);
+    return editExistingFile(requests, screenAccess(options));
   }
-  return runOnTerminal(requests,
-                       [](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
+  return runOnTerminal(requests, [access = screenAccess(options)](console::ConsoleDevice& device) {
+    return editor::startUp(device, ".", access);
+  });
 }
 
 }  // namespace

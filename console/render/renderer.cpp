@@ -7,6 +7,7 @@
 
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
+#include "console/base/vga_palette.h"
 
 namespace console {
 
@@ -24,12 +25,8 @@ constexpr std::string_view kLineSet = "\x1b(0";
 constexpr std::string_view kTextAndLineSets = "\x1b(B\x1b)0";
 constexpr std::string_view kShiftIn = "\x0f";
 constexpr std::string_view kShiftOut = "\x0e";
-constexpr std::string_view kSaveCursor =
-    "\x1b"
-    "7";
-constexpr std::string_view kRestoreCursor =
-    "\x1b"
-    "8";
+constexpr std::string_view kSaveCursor = "\x1b\x37";
+constexpr std::string_view kRestoreCursor = "\x1b\x38";
 
 // Writing fewer blanks than this at the end of a row is cheaper than erasing them.
 constexpr int kBlanksWorthErasing = 3;
@@ -41,30 +38,6 @@ constexpr Cell kClearBlank{' ', kLightGrey, kBlack};
 
 // ANSI colour number of each console colour 0-7 (console blue is ANSI 4, and so on).
 constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 // The 256-colour palette: a 6x6x6 cube at these levels from index 16, then 24 greys.
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};

@@ -20,9 +20,23 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
+Console::Console(ConsoleDevice& device, ScreenAccess access) : device_(device), access_(access) {
+  useColors(asked_);
+}
+
 void Console::setColor(int foreground, int background) {
-  screen_.setForeground(foreground);
-  screen_.setBackground(background);
+  useColors({foreground & 0x0F, background & 0x07});
+}
+
+void Console::setForeground(int foreground) {
+  useColors({foreground & 0x0F, asked_.background});
+}
+
+void Console::useColors(ColorPair asked) {
+  asked_ = asked;
+  const ColorPair shown = shownColors(access_.look, asked);
+  screen_.setForeground(shown.foreground);
+  screen_.setBackground(shown.background);
 }
 
 void Console::printText(std::string_view text, LineEnd end) {

@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "console/base/key.h"
+#include "console/base/output_modes.h"
+#include "console/screen/color_look.h"
 #include "console/screen/console_device.h"
 #include "console/screen/screen.h"
 
@@ -16,13 +18,20 @@ namespace console {
 
 enum class LineEnd : bool { kNo = false, kYes = true };
 
+// What the operator asked for to see or hear the screen.
+struct ScreenAccess {
+  ColorLook look = ColorLook::kDesign;
+  ScreenReader reader = ScreenReader::kNone;
+};
+
 class Console {
  public:
-  explicit Console(ConsoleDevice& device) : device_(device) {}
+  // The colours asked for are painted in the look's.
+  explicit Console(ConsoleDevice& device, ScreenAccess access = {});
 
   void clearScreen() { screen_.clear(); }
   void setColor(int foreground, int background);
-  void setForeground(int foreground) { screen_.setForeground(foreground); }
+  void setForeground(int foreground);
   void locate(int row, int column) { screen_.locate(row, column); }
   void printText(std::string_view text, LineEnd end);
   // As printText, but every character as its glyph, control codes and the bell too: a
@@ -68,8 +77,12 @@ class Console {
   Key nextKey(Cursor cursor, std::optional<Position> focus);
   void present(Cursor cursor);
 
+  void useColors(ColorPair asked);
+
   ConsoleDevice& device_;
+  ScreenAccess access_;
   Screen screen_;
+  ColorPair asked_{kLightGrey, kBlack};
   std::deque<Key> keys_;
   Cursor cursor_ = Cursor::kHidden;
   // The last call to the device was a wait that ended without a key.

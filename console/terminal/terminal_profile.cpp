@@ -71,12 +71,8 @@ bool colorTermSaysTruecolor(const TerminalSettings& terminal) {
 // The forms of the capabilities that the renderer sends, in terminfo's notation.
 constexpr std::string_view kRepeatForm = "%p1%c\x1b[%p2%{1}%-%db";
 constexpr std::string_view kEraseCharactersForm = "\x1b[%p1%dX";
-constexpr std::string_view kSaveCursorForm =
-    "\x1b"
-    "7";
-constexpr std::string_view kRestoreCursorForm =
-    "\x1b"
-    "8";
+constexpr std::string_view kSaveCursorForm = "\x1b\x37";
+constexpr std::string_view kRestoreCursorForm = "\x1b\x38";
 constexpr std::string_view kColumnAddressForm = "\x1b[%i%p1%dG";
 constexpr std::string_view kRowAddressForm = "\x1b[%i%p1%dd";
 constexpr std::string_view kShiftOut = "\x0e";

@@ -980,7 +980,7 @@ int runBenchmarks() {
       {"Bytes per second (a clock tick) while the menu waits, cursor kept on the label (" +
            std::to_string(kWaitingTime.count()) + " s)",
        fixed(figures.waiting.bytesPerSecond, 1), none,
-       "<= 3 + " + std::to_string(kWayToTheClockAndBack) + " (to the clock and back)",
+       "<= 3 + " + fixed(kWayToTheClockAndBack, 0) + " (to the clock and back)",
        figures.waiting.bytesPerSecond <= 3 + kWayToTheClockAndBack},
       {"System calls per second while the menu waits (strace, " +
            std::to_string(kSystemCallWindow.count()) + " s)",

@@ -756,10 +756,8 @@ TEST(RendererCostTest, ClockTickComesBackToTheFocusTheCheapestWay) {
     std::string tick;  // the digit stands for itself
   };
   const console::Position label{editor::itemRow(5), editor::kLabelColumn};
-  for (const Case& c : {Case{RenderOptions{}, "\x1b[;79Hd\x1b[8;4H"}, Case{kXterm,
-                                                                           "\x1b"
-                                                                           "7\x1b[;79Hd\x1b"
-                                                                           "8"}}) {
+  for (const Case& c :
+       {Case{RenderOptions{}, "\x1b[;79Hd\x1b[8;4H"}, Case{kXterm, "\x1b\x37\x1b[;79Hd\x1b\x38"}}) {
     Screen screen = mainScreen();
     Renderer renderer(c.options);
     EmulatedTerminal terminal;

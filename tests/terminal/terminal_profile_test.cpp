@@ -245,12 +245,8 @@ TerminfoEntry xtermEntry() {
   e.exitLineSet = "\x1b(B";
   e.autoMargins = true;
   e.wrapsAfterLastColumn = true;
-  e.saveCursor =
-      "\x1b"
-      "7";
-  e.restoreCursor =
-      "\x1b"
-      "8";
+  e.saveCursor = "\x1b\x37";
+  e.restoreCursor = "\x1b\x38";
   return e;
 }
 
