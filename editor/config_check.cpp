@@ -20,11 +20,11 @@ struct Source {
   console::BoundedReading reading;
 };
 
-Source readSource(std::string_view operand) {
+Source readSource(std::string_view operand, console::Charset charset) {
   if (operand == kStandardInputOperand) {
     return {std::string(kStandardInputName), console::readBoundedStandardInput(kLargestConfigFile)};
   }
-  return {shownFileName(operand),
+  return {shownFileName(operand, charset),
           console::readBoundedFile(console::pathFromUtf8(operand), kLargestConfigFile)};
 }
 
@@ -70,7 +70,7 @@ std::string formatProblems(std::string_view fileName, const std::vector<ConfigPr
 }
 
 int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset) {
-  const Source source = readSource(operand);
+  const Source source = readSource(operand, charset);
   const std::optional<ConfigReading> reading = readReported(source, out);
   if (!reading) {
     return console::kFailureExitStatus;
@@ -81,7 +81,7 @@ int checkConfig(std::string_view operand, std::ostream& out, console::Charset ch
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,
                                                  std::ostream& out, console::Charset charset) {
-  const Source source{shownFileName(console::utf8NameOf(file)),
+  const Source source{shownFileName(console::utf8NameOf(file), charset),
                       console::readBoundedFile(file, kLargestConfigFile)};
   std::optional<ConfigReading> reading = readReported(source, out);
   if (!reading) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/input/terminfo_keys.h"
+#include "console/posix/terminal_mode.h"
 
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
 #include <curses.h>
@@ -97,6 +98,7 @@ TerminalSettings readTerminalSettings() {
   settings.insideTmux = environmentVariable("TMUX").has_value();
   // The NO_COLOR convention: set and not empty.
   settings.noColor = !environmentVariable("NO_COLOR").value_or("").empty();
+  settings.eraseCharacter = eraseCharacterOf(STDIN_FILENO);
   if (settings.term && !settings.term->empty()) {
     settings.terminfo = readTerminfoEntry(*settings.term);
   }

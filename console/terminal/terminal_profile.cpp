@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/base/charset.h"
+#include "console/input/terminfo_keys.h"
 
 namespace console {
 
@@ -108,7 +109,9 @@ TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSett
       .colors = chooseColors(requests.colors, terminal),
       .backColorErase = chooseBackColorErase(terminal),
       .lines = chooseLineDrawing(terminal),
-      .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
+      .keys = terminal.terminfo
+                  ? settleSharedSequences(terminal.terminfo->keys, terminal.eraseCharacter)
+                  : TerminalKeys{},
       .modes = chooseModes(requests, terminal),
       .abilities = chooseAbilities(terminal),
   };
@@ -198,8 +201,8 @@ TerminalModeSwitches chooseModes(const TerminalRequests& requests,
                                  const TerminalSettings& terminal) {
   TerminalModeSwitches modes;
   const std::optional<TerminfoEntry>& entry = terminal.terminfo;
-  if (entry && !entry->keypadTransmit.empty() && !entry->keypadLocal.empty()) {
-    modes.keypad = ModeSwitch{.on = entry->keypadTransmit, .off = entry->keypadLocal};
+  if (entry) {
+    modes.keypad = cursorKeyMode(entry->keypadTransmit, entry->keypadLocal);
   }
   if (requests.mouse == MouseUse::kReports) {
     modes.mouse = sgrMouseReports();

@@ -56,6 +56,8 @@ struct TerminalSettings {
   // like xterm is assumed.
   std::optional<TerminfoEntry> terminfo;
   bool noColor = false;  // NO_COLOR is set and not empty
+  // The keyboard terminal's erase character (VERASE); nullopt: none, or no terminal.
+  std::optional<char> eraseCharacter = std::nullopt;
 };
 
 // --no-mouse: the terminal's own selection stays, and no mouse reports are asked for.
@@ -100,7 +102,7 @@ struct TerminalProfile {
 // Each ability only where the entry has the capability in the form the renderer sends;
 // without an entry, none.
 [[nodiscard]] TerminalAbilities chooseAbilities(const TerminalSettings& terminal);
-// The keypad's transmit mode where the entry has both smkx and rmkx; mouse reports
+// The cursor keys' part of the entry's smkx (cursorKeyMode), with its rmkx; mouse reports
 // unless the operator declined them.
 [[nodiscard]] TerminalModeSwitches chooseModes(const TerminalRequests& requests,
                                                const TerminalSettings& terminal);

@@ -56,7 +56,8 @@ constexpr const char* kKeyPrompt = "Press any key to return to system";
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a
-// file, its bytes. Equal before and after means nothing was written, left or lost.
+// file, its bytes; for a symbolic link, where it points. Equal before and after means
+// nothing was written, left or lost.
 std::map<std::string, std::string> contentsOf(const fs::path& directory) {
   std::map<std::string, std::string> contents;
   if (!fs::exists(directory)) {
@@ -64,12 +65,17 @@ std::map<std::string, std::string> contentsOf(const fs::path& directory) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
     std::ostringstream description;
-    description << (entry.is_directory() ? "directory" : "file") << " mode " << std::oct
-                << static_cast<unsigned>(entry.status().permissions());
-    if (entry.is_regular_file()) {
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_symlink(status)) {
+      description << "link to " << fs::read_symlink(entry.path()).string();
+    } else {
+      description << (fs::is_directory(status) ? "directory" : "file") << " mode " << std::oct
+                  << static_cast<unsigned>(status.permissions());
+    }
+    if (fs::is_regular_file(status)) {
       description << ": " << testing_support::fileContents(entry.path()).value_or("");
     }
-    contents[fs::relative(entry.path(), directory).string()] = description.str();
+    contents[entry.path().lexically_relative(directory).string()] = description.str();
   }
   return contents;
 }
@@ -172,7 +178,7 @@ bool enterOptionDialogue(TerminalSession& session) {
 // ---------------------------------------------------------------------------------------
 // Saving that fails: the report, a key awaited, status 1, and the old file untouched.
 
-enum class OldFile { kNone, kWritable, kReadOnly, kDirectory };
+enum class OldFile { kNone, kWritable, kReadOnly, kDirectory, kLinkLoop };
 
 struct SaveFailure {
   const char* name;
@@ -206,6 +212,7 @@ const SaveFailure kSaveFailures[] = {
     {"DiskFull", "ulimit -f 0", OldFile::kWritable, false, "Disk full"},
     {"ReadOnlyFile", "", OldFile::kReadOnly, false, "Path/File access error"},
     {"DirectoryOfThatName", "", OldFile::kDirectory, false, "Path/File access error"},
+    {"SymbolicLinkLoop", "", OldFile::kLinkLoop, false, "Path/File access error"},
     {"RemovedWorkingDirectory", "", OldFile::kNone, true, "Path not found"},
     // Standard input, output and error and the signal pipe take all five descriptors.
     {kNoDescriptorsLeft, "ulimit -n 5", OldFile::kWritable, false, "Too many files"},
@@ -225,6 +232,10 @@ class SavingFails : public PaysetupFaults, public ::testing::WithParamInterface<
         break;
       case OldFile::kDirectory:
         fs::create_directory(door_.configFile());
+        break;
+      case OldFile::kLinkLoop:
+        fs::create_symlink("credit.lnk", door_.configFile());
+        fs::create_symlink(door_.configFile().filename(), door_.path() / "credit.lnk");
         break;
     }
   }

@@ -330,8 +330,10 @@ TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
   EXPECT_EQ(savedConfig(), std::nullopt);
 }
 
-// xterm's terminfo: keypad transmit on and off; the mouse's SGR reports on and off.
-constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+// The cursor keys' part of xterm's smkx, and its rmkx; the mouse's SGR reports on and
+// off. The numeric keypad's ESC = is never sent.
+constexpr std::string_view kKeypadOn = "\x1b[?1h";
+constexpr std::string_view kApplicationKeypad = "\x1b=";
 constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
@@ -386,6 +388,7 @@ TEST_F(PaysetupTerminals, KeypadTransmitAndMouseReportsBracketTheSessionOnEveryE
     EXPECT_EQ(session.waitForExit(), ending.status);
     expectModesEnded(session);
     expectTerminalRestored(session);
+    EXPECT_EQ(session.received().find(kApplicationKeypad), std::string::npos);
   }
 }
 
@@ -429,13 +432,17 @@ TEST_F(PaysetupTerminals, ClicksAndTheWheelWorkTheMenuAndNoMouseLeavesTheMouseAl
 
 TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
   // The option dialogue's first answer: "ab", Home (ESC [ H), Insert (ESC [ L) and
-  // "x", End (ESC [ F), Left (ESC [ D) and Delete, which this keyboard sends as DEL.
+  // "x", End (ESC [ F), and Backspace, which this keyboard sends as DEL, the same byte
+  // as its Delete: the terminal's erase character (DEL, as a new terminal has it) says
+  // which. Then "c", Home, Delete as the built-in table knows it.
   TerminalSession session(paysetup({{"TERM", "putty-sco"}}));
   answerOk(session);
   session.type("\x1b[A\x1b[A\r");  // item 15
   ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
       << session.screenText();
-  session.type("ab\x1b[H\x1b[Lx\x1b[F\x1b[D\x7f\r");
+  session.type(
+      "ab\x1b[H\x1b[Lx\x1b[F\x7f"
+      "c\x1b[H\x1b[3~\r");
   session.type("\r\r\r\r\r");  // the other answers, and Yes
   ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
       << session.screenText();
@@ -453,7 +460,28 @@ TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
     return split;
   }();
   ASSERT_GT(lines.size(), 16U);
-  EXPECT_EQ(lines[16], "xa") << "the option's key";
+  EXPECT_EQ(lines[16], "ac") << "the option's key";
+}
+
+TEST_F(PaysetupTerminals, MalformedAndUnknownSequencesTypedIntoAFieldNeverReachTheFile) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  session.type(std::string(kDown) + std::string(kEnter));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
+  })) << session.screenText();
+  // A mouse report with negative places, and two keys of a keyboard mode no table
+  // knows (PuTTY's VT100+ F9 and an unknown vt220 number): each of these beeps.
+  session.type("Pat Sysop\x1b[<0;-5;-5M\x1bOX\x1b[99~\r");
+  std::string toSave;
+  for (int item = 1; item < kItemCount; ++item) {
+    toSave += kDown;
+  }
+  session.type(toSave + std::string(kEnter));
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(session.bellCount(), 2);
+  const std::string saved = savedConfig().value_or("");
+  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Pat Sysop");
 }
 
 constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n";
