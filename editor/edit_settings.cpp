@@ -34,12 +34,6 @@ void paintLabel(console::Console& console, int selection, int background) {
   console.printText(kMenuLabels[static_cast<std::size_t>(selection)], LineEnd::kYes);
 }
 
-void paintClock(console::Console& console) {
-  console.setColor(console::kYellow, console::kCyan);
-  console.locate(1, 72);
-  console.printText(console.clockText(), LineEnd::kYes);
-}
-
 // Where the operator's attention is: the highlighted label, or the key hint before
 // anything is highlighted.
 console::Position menuFocus(int selection) {
@@ -51,11 +45,14 @@ console::Position menuFocus(int selection) {
 
 // Polls the keyboard, repainting the clock after every poll. Between polls it sleeps
 // until a key comes or the clock's text would change, so a waiting menu costs nothing.
-// A mouse report counts as a key here.
+// A mouse report counts as a key here. A clock that does not tick was painted with the
+// main screen.
 Key waitForKey(console::Console& console, int selection) {
   for (;;) {
     const std::optional<Key> key = console.readInputNow();
-    paintClock(console);
+    if (console.clockTicks()) {
+      paintClock(console);
+    }
     if (key) {
       return *key;
     }

@@ -29,20 +29,28 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
-// --charset, --colors and --no-mouse; the reader has already refused any other value.
+console::ScreenReader readerOf(const console::ParsedCommandLine& options) {
+  return options.has("screen-reader") ? console::ScreenReader::kFollowed
+                                      : console::ScreenReader::kNone;
+}
+
+// --charset, --colors, --no-mouse and --screen-reader; the reader has already refused
+// any other value.
 console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
   return console::TerminalRequests{
       .charset = console::parseCharset(options.value("charset").value_or("")),
       .colors = console::parseColorMode(options.value("colors").value_or("")),
       .mouse = options.has("no-mouse") ? console::MouseUse::kDeclined : console::MouseUse::kReports,
+      .reader = readerOf(options),
   };
 }
 
-// --high-contrast.
+// --high-contrast and --screen-reader.
 console::ScreenAccess screenAccess(const console::ParsedCommandLine& options) {
   return console::ScreenAccess{
       .look = options.has("high-contrast") ? console::ColorLook::kHighContrast
                                            : console::ColorLook::kDesign,
+      .reader = readerOf(options),
   };
 }
 

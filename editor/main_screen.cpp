@@ -88,10 +88,19 @@ void drawMainScreen(console::Console& console, std::string_view menuCountText) {
   drawTitleBarAndBackdrop(console);
   drawLabelBox(console);
   drawHelpBox(console);
+  if (!console.clockTicks()) {
+    paintClock(console);
+  }
   console.setColor(console::kLightGrey, console::kBlack);
   console.locate(22, 3);
   console.printText(kOptionCountLabel, LineEnd::kNo);
   console.printText(menuCountText, LineEnd::kYes);
+}
+
+void paintClock(console::Console& console) {
+  console.setColor(console::kYellow, console::kCyan);
+  console.locate(1, kClockColumn);
+  console.printText(console.clockText(), LineEnd::kYes);
 }
 
 void drawBackdrop(console::Console& console) {

@@ -128,7 +128,8 @@ void Console::waitForKeyOrClockChange(std::optional<Position> focus) {
   }
   screen_.setFocus(focus);
   present(Cursor::kHidden);
-  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1};
+  const std::optional<Clock::time_point> nextChange =
+      clockTicks() ? std::optional(shownSecond(device_.now()) + seconds{1}) : std::nullopt;
   device_.waitForKeys(keys_, nextChange);
   waitFoundNone_ = keys_.empty();
 }
@@ -151,9 +152,10 @@ void Console::present() {
   present(cursor_);
 }
 
+// A screen reader follows the cursor, so it shows throughout.
 void Console::present(Cursor cursor) {
-  cursor_ = cursor;
-  device_.present(screen_, cursor);
+  cursor_ = access_.reader == ScreenReader::kFollowed ? Cursor::kShown : cursor;
+  device_.present(screen_, cursor_);
 }
 
 }  // namespace console

@@ -56,7 +56,8 @@ class Console {
   // Waits for the next key with the hardware cursor shown at the cursor.
   Key waitKeyWithCursor();
   // Returns once a key is waiting or the text of clockText() has changed; meanwhile the
-  // hidden cursor rests at the focus, or at the cursor without one.
+  // hidden cursor rests at the focus, or at the cursor without one. For a screen reader
+  // the clock does not tick: it returns once a key is waiting.
   void waitForKeyOrClockChange(std::optional<Position> focus = std::nullopt);
 
   void beep();
@@ -69,6 +70,9 @@ class Console {
   [[nodiscard]] const Screen& screen() const { return screen_; }
   [[nodiscard]] Screen& screen() { return screen_; }
   [[nodiscard]] bool interactive() const { return device_.interactive(); }
+  // False for a screen reader: the clock is painted with each whole screen only, and
+  // nothing is sent while a key is awaited.
+  [[nodiscard]] bool clockTicks() const { return access_.reader == ScreenReader::kNone; }
 
  private:
   // Takes the keys that have arrived when none is queued; true when one is.

@@ -18,7 +18,8 @@ bool namesLinuxConsole(const std::optional<std::string>& term) {
 
 bool wantsCharsetProbe(const TerminalRequests& requests, Charset chosen,
                        const TerminalSettings& terminal) {
-  return !requests.charset && chosen == Charset::kUtf8 && !namesLinuxConsole(terminal.term);
+  return !requests.charset && chosen == Charset::kUtf8 && !namesLinuxConsole(terminal.term) &&
+         requests.reader == ScreenReader::kNone;
 }
 
 ProbeReading readProbeAnswer(std::string_view bytes) {

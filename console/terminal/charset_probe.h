@@ -21,8 +21,9 @@ inline constexpr std::string_view kCharsetProbe = "\r\xC3\xA9\x1b[6n";
 inline constexpr std::string_view kEraseCharsetProbe = "\r\x1b[K";
 
 // Only a terminal whose locale says UTF-8 is asked, and never when the operator named
-// the charset or at the Linux console (which shows UTF-8 when the locale says so, and
-// may be a serial line that never answers).
+// the charset, at the Linux console (which shows UTF-8 when the locale says so, and
+// may be a serial line that never answers) or for a screen reader, which would speak
+// the probe's glyph.
 [[nodiscard]] bool wantsCharsetProbe(const TerminalRequests& requests, Charset chosen,
                                      const TerminalSettings& terminal);
 

@@ -100,6 +100,13 @@ std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>,
   return match == names.end() ? std::nullopt : std::optional<Value>(match->second);
 }
 
+// A screen reader reads a repeated glyph once: with one, every glyph goes out itself.
+TerminalAbilities abilitiesFor(const TerminalRequests& requests, const TerminalSettings& terminal) {
+  TerminalAbilities abilities = chooseAbilities(terminal);
+  abilities.repeat = abilities.repeat && requests.reader == ScreenReader::kNone;
+  return abilities;
+}
+
 }  // namespace
 
 TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
@@ -113,7 +120,7 @@ TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSett
                   ? settleSharedSequences(terminal.terminfo->keys, terminal.eraseCharacter)
                   : TerminalKeys{},
       .modes = chooseModes(requests, terminal),
-      .abilities = chooseAbilities(terminal),
+      .abilities = abilitiesFor(requests, terminal),
   };
 }
 

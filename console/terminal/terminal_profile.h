@@ -68,6 +68,7 @@ struct TerminalRequests {
   std::optional<Charset> charset;
   std::optional<ColorMode> colors;
   MouseUse mouse = MouseUse::kReports;
+  ScreenReader reader = ScreenReader::kNone;
 };
 
 struct TerminalProfile {

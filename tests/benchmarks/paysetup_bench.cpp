@@ -646,6 +646,24 @@ EditorFigures measureEditorSession(const TerminalSession::Options& options) {
   return figures;
 }
 
+// --screen-reader at the menu, item 1 highlighted: the bytes sent while it waits.
+std::size_t screenReaderIdleBytes(TerminalSession::Options options) {
+  options.argv.emplace_back("--screen-reader");
+  TerminalSession session(options);
+  settledFrame(session);
+  session.type(kDown);
+  if (!session.waitUntil([&] { return labelIn(session, 1, console::kLightGrey); })) {
+    fail("the highlight did not come to item 1 with --screen-reader");
+  }
+  pumpFor(session, kTrailingOutput);
+  const std::size_t before = session.bytesReceived();
+  pumpFor(session, kWaitingTime);
+  const std::size_t idle = session.bytesReceived() - before;
+  session.type(kEsc);
+  expectExit(session, "paysetup");
+  return idle;
+}
+
 Frame settledFirstFrame(const TerminalSession::Options& options) {
   TerminalSession session(options);
   return settledFrame(session);
@@ -927,6 +945,7 @@ int runBenchmarks() {
       sessionOptions({programOnPath("dialog"), "--msgbox", "hello", "10", "40"}, directory.path());
 
   const EditorFigures figures = measureEditorSession(editor);
+  const std::size_t readerIdle = screenReaderIdleBytes(editor);
 
   const FirstFrame editorFirst = firstFrame(editor, "no\r");
   const FirstFrame dialogFirst = firstFrame(dialog, kEnter);
@@ -982,6 +1001,9 @@ int runBenchmarks() {
        fixed(figures.waiting.bytesPerSecond, 1), none,
        "<= 3 + " + fixed(kWayToTheClockAndBack, 0) + " (to the clock and back)",
        figures.waiting.bytesPerSecond <= 3 + kWayToTheClockAndBack},
+      {"Bytes while the menu waits with --screen-reader (" + std::to_string(kWaitingTime.count()) +
+           " s)",
+       std::to_string(readerIdle), none, "0", readerIdle == 0},
       {"System calls per second while the menu waits (strace, " +
            std::to_string(kSystemCallWindow.count()) + " s)",
        fixed(systemCalls, 1), none, "<= 3", systemCalls <= 3},

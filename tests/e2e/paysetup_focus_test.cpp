@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,8 @@ bool highlighted(const TerminalSession& session, int item) {
   return testing_support::labelIn(session, item, console::kLightGrey);
 }
 
-std::vector<FocusCase> focusCases() {
+// The clock of a screen reader's run stands still: two seconds stand for two ticks.
+std::vector<FocusCase> focusCases(bool screenReader) {
   auto on = [](int item) {
     return [item](const TerminalSession& s) { return highlighted(s, item); };
   };
@@ -128,13 +130,17 @@ std::vector<FocusCase> focusCases() {
       {"item 5 across two clock ticks",
        false,
        {times(kDown, 5)},
-       [on, first = std::string(), seen = 0](const TerminalSession& s) mutable {
+       [on, screenReader, first = std::string(), seen = 0,
+        start = std::chrono::steady_clock::now()](const TerminalSession& s) mutable {
          const std::string now = clockText(s);
          if (now != first) {
            first = now;
            ++seen;
          }
-         return on(5)(s) && seen >= 3;
+         const bool ticked = screenReader ? std::chrono::steady_clock::now() - start >
+                                                std::chrono::milliseconds{2200}
+                                          : seen >= 3;
+         return on(5)(s) && ticked;
        },
        itemRow(5),
        kLabelColumn},
@@ -185,7 +191,7 @@ class PaysetupFocus : public ::testing::TestWithParam<std::vector<std::string>> 
 };
 
 TEST_P(PaysetupFocus, CursorRestsWhereTheFocusIs) {
-  for (FocusCase c : focusCases()) {
+  for (FocusCase c : focusCases(screenReader())) {
     SCOPED_TRACE(c.name);
     fs::remove_all(door_.configFile());
     if (c.directoryInPlaceOfFile) {
@@ -228,6 +234,53 @@ TEST_P(PaysetupFocus, CursorFollowingReaderReadsTheHighlightedLabel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, PaysetupFocus, ::testing::Values(std::vector<std::string>{}));
+// A bytes' count of the program's output, unchanged for a while: what it wrote while
+// waiting for a key.
+std::size_t bytesWhileWaiting(TerminalSession& session) {
+  const std::size_t before = session.bytesReceived();
+  session.waitUntil([] { return false; }, std::chrono::milliseconds{2500});
+  return session.bytesReceived() - before;
+}
+
+// Across two seconds, at the main menu and in a field: not one byte.
+TEST_P(PaysetupFocus, ScreenReaderRunWritesNothingWhileWaiting) {
+  if (!screenReader()) {
+    GTEST_SKIP() << "the design's clock ticks";
+  }
+  TerminalSession session(paysetup());
+  reachMainMenu(session);
+  session.type(kDown);
+  ASSERT_TRUE(session.waitUntil([&] { return highlighted(session, 1); }));
+  session.waitUntil([] { return false; }, std::chrono::milliseconds{200});
+  EXPECT_EQ(bytesWhileWaiting(session), 0U) << "at the menu";
+  const std::string clock = clockText(session);
+  // The field drops keys typed before it starts.
+  session.type(kEnter);
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return session.cell(itemRow(1), testing_support::kMarkerColumn).glyph == U'>'; }));
+  session.type("Bob");
+  ASSERT_TRUE(session.waitUntil(
+      [&] { return asciiCells(session, itemRow(1), kFieldColumn, kFieldColumn + 2) == "Bob"; }));
+  session.waitUntil([] { return false; }, std::chrono::milliseconds{200});
+  EXPECT_EQ(bytesWhileWaiting(session), 0U) << "in a field";
+  EXPECT_EQ(clockText(session), clock) << "the clock stands still";
+}
+
+// Nothing a reader would speak wrongly: no probe glyph or question, no repeated glyphs.
+TEST_P(PaysetupFocus, ScreenReaderRunSendsNoProbeAndNoRepeats) {
+  if (!screenReader()) {
+    GTEST_SKIP() << "the design's run probes and repeats where the terminal offers it";
+  }
+  TerminalSession session(paysetup());
+  reachMainMenu(session);
+  const std::string sent = session.received();
+  EXPECT_EQ(sent.find("\x1b[6n"), std::string::npos);
+  EXPECT_EQ(sent.find("\u00e9"), std::string::npos);
+  EXPECT_FALSE(std::regex_search(sent, std::regex("\x1b\\[[0-9]*b")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, PaysetupFocus,
+                         ::testing::Values(std::vector<std::string>{},
+                                           std::vector<std::string>{"--screen-reader"}));
 
 }  // namespace
