@@ -651,6 +651,10 @@ std::size_t screenReaderIdleBytes(TerminalSession::Options options) {
   options.argv.emplace_back("--screen-reader");
   TerminalSession session(options);
   settledFrame(session);
+  session.type("OK" + std::string(kEnter));
+  if (!session.waitForText("Menu Options Added So Far :")) {
+    fail("paysetup --screen-reader did not reach its menu");
+  }
   session.type(kDown);
   if (!session.waitUntil([&] { return labelIn(session, 1, console::kLightGrey); })) {
     fail("the highlight did not come to item 1 with --screen-reader");

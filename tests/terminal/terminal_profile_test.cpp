@@ -409,6 +409,8 @@ TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwait
   const LocaleSettings cLocale{kUnset, kUnset, "C", "ANSI_X3.4-1968"};
   const LocaleSettings latin1{kUnset, kUnset, "de_DE.ISO-8859-1", "ISO-8859-1"};
   const console::TerminalRequests named{Charset::kUtf8, kUnset};
+  console::TerminalRequests reader;
+  reader.reader = console::ScreenReader::kFollowed;
   struct Case {
     const char* name;
     console::TerminalRequests requests;
@@ -417,7 +419,7 @@ TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwait
     bool charsetAsked;
     bool probed;
   };
-  const std::array<Case, 8> cases = {{
+  const std::array<Case, 9> cases = {{
       {"UTF-8 locale", {}, utf8, screen, true, true},
       {"no entry", {}, utf8, TerminalSettings{}, true, true},
       {"C locale", {}, cLocale, screen, true, true},
@@ -426,6 +428,7 @@ TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwait
       {"the option, nothing to prove", named, utf8, screen, false, false},
       {"Latin-1 locale, nothing to prove", {}, latin1, screen, false, false},
       {"the Linux console", {}, utf8, linux, false, false},
+      {"a screen reader: the locale decides, REP unproven", reader, utf8, xterm, true, false},
   }};
   for (const Case& c : cases) {
     const console::TerminalProfile profile =
