@@ -1,0 +1,253 @@
+// The POSIX host's input path in one process, as a terminal drives it: the charset
+// probe's exchange over a pipe (the bytes that arrive while it waits, its answer among
+// them or not), then the bytes typed during the probe and the rest in reads at times the
+// input chooses, through the escape delay and the decoder with a terminal's terminfo
+// keys and its mouse reports, with signals raised between the reads and seen by the
+// host's one wait on the signal pipe.
+//
+// Checked: the probe keeps every byte but the answer it took out (ESC [ ... R); a wait
+// for the rest of a key never lasts past the escape delay after the last bytes, and once
+// the delay has passed nothing is pending; reads that come within the delay give the
+// keys and beeps of the same bytes in one read; every signal raised wakes the wait and
+// is taken once.
+//
+// Input: a header byte (bits 0-1 the charset: utf8, cp437, latin1, ascii; bits 2-3 the
+// terminfo keys: none, st's, PuTTY's SCO keys), the number of bytes the probe reads,
+// those bytes, then steps of one byte each: 00xxxxxx a read of the next xxxxxx + 1
+// bytes, 01xxxxxx xxxxxx * 4 ms passing, 1xxxxxxx a signal raised (of kSignals).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/base/key.h"
+#include "console/base/output_modes.h"
+#include "console/input/key_decoder.h"
+#include "console/input/terminal_input.h"
+#include "console/input/terminfo_keys.h"
+#include "console/posix/descriptor_wait.h"
+#include "console/posix/probe_terminal.h"
+#include "console/posix/signal_pipe.h"
+
+namespace {
+
+using console::Key;
+using console::TerminalInput;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kEscapeDelay{100};
+constexpr milliseconds kTimeStep{4};
+constexpr std::uint8_t kKindBits = 0xC0;
+constexpr std::uint8_t kTimePasses = 0x40;
+constexpr std::uint8_t kSignalBit = 0x80;
+constexpr std::uint8_t kCountBits = 0x3F;
+
+// Signals a running program takes through the pipe, ending ones among them: raised by
+// the target itself, they only write their byte. SIGALRM is left to libFuzzer's timer.
+constexpr std::array kSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGHUP,
+                                 SIGINT,   SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2};
+
+constexpr std::array kCharsets = {console::Charset::kUtf8, console::Charset::kCp437,
+                                  console::Charset::kLatin1, console::Charset::kAscii};
+
+struct EntryKey {
+  std::string_view capability;
+  std::string_view bytes;
+};
+
+// Real entries' keys (infocmp st-256color, putty-sco): PuTTY's F1 is CSI M, the start
+// of an X10 mouse report.
+constexpr std::array kStKeys = {
+    EntryKey{"kich1", "\x1b[2~"}, EntryKey{"kdch1", "\x1b[3~"}, EntryKey{"khome", "\x1b[1~"},
+    EntryKey{"kend", "\x1b[4~"},  EntryKey{"kpp", "\x1b[5~"},   EntryKey{"knp", "\x1b[6~"},
+    EntryKey{"kcuu1", "\x1bOA"},  EntryKey{"kf1", "\x1bOP"},    EntryKey{"kf5", "\x1b[15~"},
+    EntryKey{"kf10", "\x1b[21~"}, EntryKey{"kf12", "\x1b[24~"},
+};
+constexpr std::array kPuttyScoKeys = {
+    EntryKey{"kich1", "\x1b[L"}, EntryKey{"kdch1", "\x7f"},  EntryKey{"khome", "\x1b[H"},
+    EntryKey{"kend", "\x1b[F"},  EntryKey{"kpp", "\x1b[I"},  EntryKey{"knp", "\x1b[G"},
+    EntryKey{"kcuu1", "\x1b[A"}, EntryKey{"kf1", "\x1b[M"},  EntryKey{"kf2", "\x1b[N"},
+    EntryKey{"kf4", "\x1b[P"},   EntryKey{"kf10", "\x1b[V"}, EntryKey{"kf12", "\x1b[X"},
+};
+
+void check(bool condition, const char* rule) {
+  if (!condition) {
+    std::cerr << rule << '\n';
+    std::abort();
+  }
+}
+
+template <typename Entry>
+console::TerminalKeys loaded(const Entry& entry) {
+  console::TerminalKeys keys;
+  for (const EntryKey& key : entry) {
+    for (const console::TerminfoKeyName& name : console::kTerminfoKeyNames) {
+      if (name.capability == key.capability) {
+        console::addTerminfoKey(keys, name.key, key.bytes);
+      }
+    }
+  }
+  return keys;
+}
+
+console::TerminalKeys terminfoKeys(std::uint8_t header) {
+  switch ((header >> 2U) & 3U) {
+    case 1:
+      return loaded(kStKeys);
+    case 2:
+      return loaded(kPuttyScoKeys);
+    default:
+      return {};
+  }
+}
+
+// A pipe whose ends close with it.
+struct Pipe {
+  Pipe() { check(pipe(ends.data()) == 0, "no pipe"); }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  ~Pipe() {
+    for (const int end : ends) {
+      if (end >= 0) {
+        close(end);
+      }
+    }
+  }
+  void closeWriteEnd() {
+    close(ends[1]);
+    ends[1] = -1;
+  }
+  std::array<int, 2> ends{-1, -1};
+};
+
+// The probe's exchange with a terminal that sends these bytes and then nothing more.
+console::ProbeOutcome probeOver(std::string_view sent, int signalFd) {
+  Pipe terminal;
+  check(write(terminal.ends[1], sent.data(), sent.size()) == static_cast<ssize_t>(sent.size()),
+        "the probe's bytes did not fit the pipe");
+  terminal.closeWriteEnd();
+  const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  check(screen >= 0, "no /dev/null");
+  console::ProbeOutcome outcome = console::probeTerminalCharset(terminal.ends[0], screen, signalFd);
+  close(screen);
+  return outcome;
+}
+
+// What the probe kept is what it read, less at most one answer, taken out whole.
+void checkProbe(std::string_view sent, const console::ProbeOutcome& outcome) {
+  const std::string_view typed = outcome.typed;
+  if (typed == sent) {
+    check(!outcome.charset, "a charset without an answer");
+    return;
+  }
+  check(typed.size() < sent.size(), "the probe kept bytes it did not read");
+  std::size_t same = 0;
+  while (same < typed.size() && typed[same] == sent[same]) {
+    ++same;
+  }
+  const std::size_t removed = sent.size() - typed.size();
+  check(sent.substr(same + removed) == typed.substr(same), "the probe lost typed bytes");
+  const std::string_view answer = sent.substr(same, removed);
+  check(answer.size() >= 3 && answer.front() == '\x1b' && answer.back() == 'R',
+        "the probe took out what is not an answer");
+}
+
+struct Run {
+  std::deque<Key> keys;
+  int rejected = 0;
+};
+
+// All the bytes in one read, then the delay.
+Run inOneRead(const console::TerminalKeys& keys, console::Charset charset, std::string_view bytes) {
+  TerminalInput input(charset, kEscapeDelay, keys);
+  const TerminalInput::TimePoint start{};
+  Run run;
+  input.feed(bytes, start, run.keys);
+  input.expireIfDue(start + kEscapeDelay, run.keys);
+  run.rejected = input.takeRejectedCount();
+  return run;
+}
+
+// A raised signal wakes the host's wait on the keyboard (a pipe with nothing in it) and
+// is then taken, once. One ignored when the pipe was made stays ignored.
+void raiseAndTake(int signal, console::SignalPipe& signals, int keyboard) {
+  struct sigaction action {};
+  sigaction(signal, nullptr, &action);
+  if (action.sa_handler == SIG_IGN) {
+    return;
+  }
+  raise(signal);
+  const console::WaitOutcome outcome = console::waitForDescriptor(
+      keyboard, console::Readiness::kReadable, signals.fd(), milliseconds{0});
+  check(outcome.signalCame && !outcome.ready, "the wait did not see the signal");
+  check(signals.take() == std::vector<int>{signal}, "the signal was not taken once");
+  check(signals.take().empty(), "a signal taken twice");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  const std::uint8_t header = data[0];
+  const console::Charset charset = kCharsets[header & 3U];
+  const console::TerminalKeys keys = terminfoKeys(header);
+  const std::size_t probeLength = std::min<std::size_t>(data[1], size - 2);
+  const std::string_view probeBytes(reinterpret_cast<const char*>(data) + 2, probeLength);
+  std::string_view steps(reinterpret_cast<const char*>(data) + 2 + probeLength,
+                         size - 2 - probeLength);
+
+  console::SignalPipe signals;
+  Pipe keyboard;
+  const console::ProbeOutcome probe = probeOver(probeBytes, signals.fd());
+  checkProbe(probeBytes, probe);
+
+  TerminalInput input(charset, kEscapeDelay, keys);
+  TerminalInput::TimePoint now{};
+  Run run;
+  std::string fed = probe.typed;
+  input.feed(probe.typed, now, run.keys);
+  bool delayPassed = false;
+  while (!steps.empty()) {
+    const auto step = static_cast<std::uint8_t>(steps.front());
+    steps.remove_prefix(1);
+    if ((step & kSignalBit) != 0) {
+      raiseAndTake(kSignals[(step & ~kSignalBit) % kSignals.size()], signals, keyboard.ends[0]);
+    } else if ((step & kKindBits) == kTimePasses) {
+      now += kTimeStep * (step & kCountBits);
+      delayPassed = delayPassed || (input.deadline() && now >= *input.deadline());
+      input.expireIfDue(now, run.keys);
+      check(!input.deadline() || *input.deadline() > now, "pending past the escape delay");
+    } else {
+      const std::string_view bytes = steps.substr(0, (step & kCountBits) + 1U);
+      steps.remove_prefix(bytes.size());
+      fed += bytes;
+      input.feed(bytes, now, run.keys);
+      check(!input.deadline() || *input.deadline() <= now + kEscapeDelay,
+            "a wait longer than the escape delay");
+    }
+  }
+  now += kEscapeDelay;
+  input.expireIfDue(now, run.keys);
+  check(!input.deadline(), "pending once the delay has passed");
+  run.rejected = input.takeRejectedCount();
+  if (!delayPassed) {
+    const Run whole = inOneRead(keys, charset, fed);
+    check(run.keys == whole.keys && run.rejected == whole.rejected,
+          "reads within the delay decode otherwise than one read");
+  }
+  return 0;
+}
