@@ -12,7 +12,7 @@
 // is taken once.
 //
 // Input: a header byte (bits 0-1 the charset: utf8, cp437, latin1, ascii; bits 2-3 the
-// terminfo keys: none, st's, PuTTY's SCO keys), the number of bytes the probe reads,
+// terminfo keys: none, xterm's, st's, PuTTY's SCO keys), the number of bytes the probe reads,
 // those bytes, then steps of one byte each: 00xxxxxx a read of the next xxxxxx + 1
 // bytes, 01xxxxxx xxxxxx * 4 ms passing, 1xxxxxxx a signal raised (of kSignals).
 #include <fcntl.h>
@@ -36,8 +36,8 @@
 #include "console/base/output_modes.h"
 #include "console/input/key_decoder.h"
 #include "console/input/terminal_input.h"
-#include "console/input/terminfo_keys.h"
 #include "console/posix/descriptor_wait.h"
+#include "console/posix/host_environment.h"
 #include "console/posix/probe_terminal.h"
 #include "console/posix/signal_pipe.h"
 
@@ -62,26 +62,6 @@ constexpr std::array kSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGHUP,
 constexpr std::array kCharsets = {console::Charset::kUtf8, console::Charset::kCp437,
                                   console::Charset::kLatin1, console::Charset::kAscii};
 
-struct EntryKey {
-  std::string_view capability;
-  std::string_view bytes;
-};
-
-// Real entries' keys (infocmp st-256color, putty-sco): PuTTY's F1 is CSI M, the start
-// of an X10 mouse report.
-constexpr std::array kStKeys = {
-    EntryKey{"kich1", "\x1b[2~"}, EntryKey{"kdch1", "\x1b[3~"}, EntryKey{"khome", "\x1b[1~"},
-    EntryKey{"kend", "\x1b[4~"},  EntryKey{"kpp", "\x1b[5~"},   EntryKey{"knp", "\x1b[6~"},
-    EntryKey{"kcuu1", "\x1bOA"},  EntryKey{"kf1", "\x1bOP"},    EntryKey{"kf5", "\x1b[15~"},
-    EntryKey{"kf10", "\x1b[21~"}, EntryKey{"kf12", "\x1b[24~"},
-};
-constexpr std::array kPuttyScoKeys = {
-    EntryKey{"kich1", "\x1b[L"}, EntryKey{"kdch1", "\x7f"},  EntryKey{"khome", "\x1b[H"},
-    EntryKey{"kend", "\x1b[F"},  EntryKey{"kpp", "\x1b[I"},  EntryKey{"knp", "\x1b[G"},
-    EntryKey{"kcuu1", "\x1b[A"}, EntryKey{"kf1", "\x1b[M"},  EntryKey{"kf2", "\x1b[N"},
-    EntryKey{"kf4", "\x1b[P"},   EntryKey{"kf10", "\x1b[V"}, EntryKey{"kf12", "\x1b[X"},
-};
-
 void check(bool condition, const char* rule) {
   if (!condition) {
     std::cerr << rule << '\n';
@@ -89,28 +69,21 @@ void check(bool condition, const char* rule) {
   }
 }
 
-template <typename Entry>
-console::TerminalKeys loaded(const Entry& entry) {
-  console::TerminalKeys keys;
-  for (const EntryKey& key : entry) {
-    for (const console::TerminfoKeyName& name : console::kTerminfoKeyNames) {
-      if (name.capability == key.capability) {
-        console::addTerminfoKey(keys, name.key, key.bytes);
-      }
-    }
-  }
-  return keys;
-}
+// The terminfo keys of these entries, read as the host reads them (none for an entry
+// this machine lacks). PuTTY's SCO F1 is CSI M, the start of an X10 mouse report.
+constexpr std::array<const char*, 3> kTerminals = {"xterm-256color", "st-256color", "putty-sco"};
 
 console::TerminalKeys terminfoKeys(std::uint8_t header) {
-  switch ((header >> 2U) & 3U) {
-    case 1:
-      return loaded(kStKeys);
-    case 2:
-      return loaded(kPuttyScoKeys);
-    default:
-      return {};
-  }
+  static const std::vector<console::TerminalKeys> entries = [] {
+    std::vector<console::TerminalKeys> read{{}};
+    for (const char* term : kTerminals) {
+      setenv("TERM", term, 1);
+      const console::TerminalSettings settings = console::readTerminalSettings();
+      read.push_back(settings.terminfo ? settings.terminfo->keys : console::TerminalKeys{});
+    }
+    return read;
+  }();
+  return entries[(header >> 2U) % entries.size()];
 }
 
 // A pipe whose ends close with it.
@@ -153,15 +126,15 @@ void checkProbe(std::string_view sent, const console::ProbeOutcome& outcome) {
     return;
   }
   check(typed.size() < sent.size(), "the probe kept bytes it did not read");
-  std::size_t same = 0;
-  while (same < typed.size() && typed[same] == sent[same]) {
-    ++same;
-  }
   const std::size_t removed = sent.size() - typed.size();
-  check(sent.substr(same + removed) == typed.substr(same), "the probe lost typed bytes");
-  const std::string_view answer = sent.substr(same, removed);
-  check(answer.size() >= 3 && answer.front() == '\x1b' && answer.back() == 'R',
-        "the probe took out what is not an answer");
+  bool answerTakenOut = false;
+  for (std::size_t at = 0; at <= typed.size() && !answerTakenOut; ++at) {
+    const std::string_view answer = sent.substr(at, removed);
+    answerTakenOut = sent.substr(0, at) == typed.substr(0, at) &&
+                     sent.substr(at + removed) == typed.substr(at) && answer.size() >= 3 &&
+                     answer.front() == '\x1b' && answer.back() == 'R';
+  }
+  check(answerTakenOut, "the probe lost typed bytes or took out what is not an answer");
 }
 
 struct Run {
