@@ -12,6 +12,9 @@ namespace console {
 struct ProgramExit {
   int status = kSuccessStatus;  // one of exit_status.h
   std::string message;          // for standard error, after the terminal is restored; may be empty
+  // The signal that ended the program, raised again once everything is restored, so
+  // that the program ends as that signal would; 0 for none.
+  int signal = 0;
 };
 
 // Standard output, a file or pipe whose reader is still there, refused the bytes (a full

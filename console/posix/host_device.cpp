@@ -62,13 +62,43 @@ std::optional<milliseconds> timeUntil(std::optional<TimePoint> until) {
   return until ? std::optional<milliseconds>(millisecondsUntil(*until)) : std::nullopt;
 }
 
+// SIGTTOU held back from the call of hold() until the object goes: a restore of the
+// terminal from the background then neither stops the program nor is refused.
+class TerminalStopsHeld {
+ public:
+  TerminalStopsHeld() = default;
+  TerminalStopsHeld(const TerminalStopsHeld&) = delete;
+  TerminalStopsHeld& operator=(const TerminalStopsHeld&) = delete;
+  ~TerminalStopsHeld() {
+    if (held_) {
+      sigprocmask(SIG_SETMASK, &before_, nullptr);
+    }
+  }
+
+  void hold() noexcept {
+    sigset_t stops{};
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTTOU);
+    held_ = sigprocmask(SIG_BLOCK, &stops, &before_) == 0;
+  }
+
+ private:
+  sigset_t before_{};
+  bool held_ = false;
+};
+
 // What both devices share: the screen on standard output, the signals, the bell, the
 // clock.
 class HostDevice : public ConsoleDevice, public SignalWatch {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
-  ~HostDevice() override { presenter_.leave(); }
+  // Restoring the terminal must not stop the program where it ends in the background
+  // (a stopped job told to end: TERM, then CONT).
+  ~HostDevice() override {
+    terminalStops_.hold();
+    presenter_.leave();
+  }
 
   void present(const Screen& screen, Cursor cursor) override {
     handleSignals();
@@ -109,10 +139,15 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     if (ending_) {
       return true;
     }
-    std::vector<int> signals = signals_.take();
-    const bool ending = std::any_of(signals.begin(), signals.end(), isEnding);
+    std::vector<SignalEvent> signals = signals_.take();
+    const bool ending = std::any_of(signals.begin(), signals.end(), [](const SignalEvent& event) {
+      return event.meaning == SignalMeaning::kEnds;
+    });
     held_.insert(held_.end(), signals.begin(), signals.end());
     return ending;
+  }
+  [[nodiscard]] ProgramExit endingForGoneScreen(ProgramExit ending) override {
+    return endingFor(std::move(ending));
   }
 
  protected:
@@ -133,21 +168,22 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   void handleSignals() {
     bool resume = false;
     bool resize = false;
-    for (std::vector<int> signals = takeSignals(); !signals.empty(); signals = takeSignals()) {
-      for (const int signal : signals) {
-        switch (signal) {
-          case SIGTSTP:
+    for (std::vector<SignalEvent> signals = takeSignals(); !signals.empty();
+         signals = takeSignals()) {
+      for (const SignalEvent& event : signals) {
+        switch (event.meaning) {
+          case SignalMeaning::kStops:
             suspend();
             resume = true;
             break;
-          case SIGCONT:
+          case SignalMeaning::kContinues:
             resume = true;
             break;
-          case SIGWINCH:
+          case SignalMeaning::kResizes:
             resize = true;
             break;
-          default:
-            end(signal);
+          case SignalMeaning::kEnds:
+            end(ProgramExit{signalStatus(event.signal), {}, event.signal});
         }
       }
     }
@@ -160,6 +196,15 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     } else if (resize) {
       presenter_.resized();
     }
+  }
+
+  // The ending policy: once a save is complete, whatever ends the program ends it as
+  // the save does.
+  [[noreturn]] void end(ProgramExit ending) { throw endingFor(std::move(ending)); }
+  ProgramExit endingFor(ProgramExit ending) {
+    ending_ = true;
+    return endingStatus_ == EndingStatus::kSaved ? ProgramExit{kSuccessStatus, {}}
+                                                 : std::move(ending);
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
@@ -188,21 +233,11 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     return options;
   }
 
-  static bool isEnding(int signal) {
-    return signal != SIGTSTP && signal != SIGCONT && signal != SIGWINCH;
-  }
-
-  std::vector<int> takeSignals() {
-    std::vector<int> signals = std::exchange(held_, {});
-    const std::vector<int> arrived = signals_.take();
+  std::vector<SignalEvent> takeSignals() {
+    std::vector<SignalEvent> signals = std::exchange(held_, {});
+    const std::vector<SignalEvent> arrived = signals_.take();
     signals.insert(signals.end(), arrived.begin(), arrived.end());
     return signals;
-  }
-
-  [[noreturn]] void end(int signal) {
-    ending_ = true;
-    throw ProgramExit{endingStatus_ == EndingStatus::kSaved ? kSuccessStatus : signalStatus(signal),
-                      {}};
   }
 
   void suspend() {
@@ -214,10 +249,11 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     signals_.stopProcess();
   }
 
+  TerminalStopsHeld terminalStops_;  // first: held until everything else is restored
   bool interactive_;
   mutable std::optional<std::pair<std::time_t, std::chrono::seconds>> lastLocalTime_;
   SignalPipe signals_;
-  std::vector<int> held_;  // signals taken while the last bytes went out, not yet acted on
+  std::vector<SignalEvent> held_;  // signals taken while the last bytes went out, not yet acted on
   bool ending_ = false;
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
@@ -314,7 +350,7 @@ class TerminalDevice final : public HostDevice {
       return;  // the signal is on the pipe for the next wait
     }
     if (outcome.failed) {
-      throw ProgramExit{kHangUpStatus, {}};
+      end(ProgramExit{kHangUpStatus, {}});
     }
     if (outcome.signalCame) {
       handleSignals();
@@ -335,7 +371,7 @@ class TerminalDevice final : public HostDevice {
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN);
     if (!nothingYet) {
-      throw ProgramExit{kHangUpStatus, {}};
+      end(ProgramExit{kHangUpStatus, {}});
     }
   }
 

@@ -320,11 +320,29 @@ TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
   EXPECT_EQ(everything(), before);
 }
 
-// Signals nobody asks for by name whose default action would end the program with the
-// terminal left raw.
-const Signal kOtherEndingSignals[] = {
-    {"User1", SIGUSR1},   {"User2", SIGUSR2},    {"Alarm", SIGALRM}, {"VirtualAlarm", SIGVTALRM},
-    {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU}, {"Poll", SIGPOLL},  {"RealTime", SIGRTMIN}};
+// Every other signal whose default action would end the program with the terminal left
+// raw, those that dump core included: each ends it as itself once the terminal is
+// restored. SIGXFSZ is missing: paysetup ignores it, so that an oversized write fails.
+const Signal kOtherEndingSignals[] = {{"Quit", SIGQUIT},
+                                      {"BrokenPipe", SIGPIPE},
+                                      {"User1", SIGUSR1},
+                                      {"User2", SIGUSR2},
+                                      {"Alarm", SIGALRM},
+                                      {"VirtualAlarm", SIGVTALRM},
+                                      {"Profile", SIGPROF},
+                                      {"CpuLimit", SIGXCPU},
+                                      {"Poll", SIGPOLL},
+                                      {"Power", SIGPWR},
+                                      {"StackFault", SIGSTKFLT},
+                                      {"BadSystemCall", SIGSYS},
+                                      {"Trap", SIGTRAP},
+                                      {"Abort", SIGABRT},
+                                      {"Segmentation", SIGSEGV},
+                                      {"Bus", SIGBUS},
+                                      {"IllegalInstruction", SIGILL},
+                                      {"FloatingPoint", SIGFPE},
+                                      {"RealTime", SIGRTMIN},
+                                      {"LastRealTime", SIGRTMAX}};
 
 std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
   return std::string(std::get<0>(info.param).name) +
@@ -361,6 +379,17 @@ TEST_P(EndingSignalAfterOutputStopped, EndsWithItsStatusAndTheTerminalRestored) 
   EXPECT_EQ(settingsChange(session), "");
 }
 
+// A signal ignored by whoever started the program stays ignored.
+TEST_F(PaysetupFaults, ASignalIgnoredAtTheStartStaysIgnored) {
+  TerminalSession session(paysetup("trap '' USR1"));
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  session.sendSignal(SIGUSR1);
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalAfterOutputStopped,
                          ::testing::ValuesIn(kEndingSignals),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -391,6 +420,36 @@ TEST_F(PaysetupFaults, StopRestoresTheTerminalAndContinuingRepaintsAllInRawMode)
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(settingsChange(session), "");
   EXPECT_EQ(everything(), before);
+}
+
+// A job stopped at a shell and told to end there (kill %1: TERM, then CONT) ends in the
+// background: restoring the terminal from there must not stop it again.
+TEST_F(PaysetupFaults, AStoppedJobKilledFromTheShellEndsWithItsSignalsStatus) {
+  const testing_support::TemporaryDirectory scratch("paysetup-job");
+  const fs::path pidFile = scratch.path() / "pid";
+  TerminalSession::Options options = paysetup();
+  options.argv = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+  options.environment.emplace_back("PS1", "$ ");
+  TerminalSession session(options);
+  std::string command = "sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" + pidFile.string() + "'";
+  for (const std::string& word : testing_support::targetCommand(PAYSETUP_PATH)) {
+    command += " '" + word + "'";
+  }
+  session.type(command + "\r");
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  const std::optional<std::string> pid = testing_support::fileContents(pidFile);
+  ASSERT_TRUE(pid);
+
+  ::kill(std::stoi(*pid), SIGTSTP);
+  ASSERT_TRUE(session.waitForText("Stopped")) << session.screenText();
+  // bash marks the job running only once it hears of the continue; a wait before that
+  // would give the stop's status.
+  session.type("kill %1; while [ -n \"$(jobs -s)\" ]; do :; done; wait -f %1; echo \"ended $?\"\r");
+  EXPECT_TRUE(session.waitForText("ended 143")) << session.screenText();
+  EXPECT_EQ(settingsChange(session), "");
+  EXPECT_TRUE(session.cursor().visible);
+  session.type("exit\r");
+  EXPECT_EQ(session.waitForExit(), 0);
 }
 
 TEST_F(PaysetupFaults, SmallTerminalShowsANoticeThenTheWholeScreenWhenBigEnoughAgain) {
