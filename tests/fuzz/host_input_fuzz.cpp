@@ -62,10 +62,15 @@ constexpr std::array kSignals = {SIGWINCH, SIGCONT, SIGTSTP, SIGTERM, SIGHUP,
 constexpr std::array kCharsets = {console::Charset::kUtf8, console::Charset::kCp437,
                                   console::Charset::kLatin1, console::Charset::kAscii};
 
+// A broken rule ends the run once the signal pipe has given libFuzzer its handlers back,
+// so that the abort leaves its input behind.
+struct BrokenRule {
+  const char* rule;
+};
+
 void check(bool condition, const char* rule) {
   if (!condition) {
-    std::cerr << rule << '\n';
-    std::abort();
+    throw BrokenRule{rule};
   }
 }
 
@@ -165,16 +170,12 @@ void raiseAndTake(int signal, console::SignalPipe& signals, int keyboard) {
   const console::WaitOutcome outcome = console::waitForDescriptor(
       keyboard, console::Readiness::kReadable, signals.fd(), milliseconds{0});
   check(outcome.signalCame && !outcome.ready, "the wait did not see the signal");
-  check(signals.take() == std::vector<int>{signal}, "the signal was not taken once");
+  const std::vector<console::SignalEvent> taken = signals.take();
+  check(taken.size() == 1 && taken.front().signal == signal, "the signal was not taken once");
   check(signals.take().empty(), "a signal taken twice");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) {
-    return 0;
-  }
+void runInput(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t header = data[0];
   const console::Charset charset = kCharsets[header & 3U];
   const console::TerminalKeys keys = terminfoKeys(header);
@@ -221,6 +222,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run whole = inOneRead(keys, charset, fed);
     check(run.keys == whole.keys && run.rejected == whole.rejected,
           "reads within the delay decode otherwise than one read");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  try {
+    runInput(data, size);
+  } catch (const BrokenRule& broken) {
+    std::cerr << broken.rule << '\n';
+    std::abort();
   }
   return 0;
 }
