@@ -5,16 +5,18 @@
 // keys and its mouse reports, with signals raised between the reads and seen by the
 // host's one wait on the signal pipe.
 //
-// Checked: the probe keeps every byte but the answer it took out (ESC [ ... R); a wait
-// for the rest of a key never lasts past the escape delay after the last bytes, and once
-// the delay has passed nothing is pending; reads that come within the delay give the
-// keys and beeps of the same bytes in one read; every signal raised wakes the wait and
-// is taken once.
+// Checked: the probe's exchange reads what came whole, as the reader of its answers
+// reads all the bytes at once, and takes out only answers; a wait for the rest of a key
+// never lasts past the escape delay after the last bytes, and once the delay has passed
+// nothing is pending; reads that come within the delay give the keys and beeps of the
+// same bytes in one read, in the charset the answers show; every signal raised wakes
+// the wait and is taken once.
 //
-// Input: a header byte (bits 0-1 the charset: utf8, cp437, latin1, ascii; bits 2-3 the
-// terminfo keys: none, xterm's, st's, PuTTY's SCO keys), the number of bytes the probe reads,
-// those bytes, then steps of one byte each: 00xxxxxx a read of the next xxxxxx + 1
-// bytes, 01xxxxxx xxxxxx * 4 ms passing, 1xxxxxxx a signal raised (of kSignals).
+// Input: a header byte (bits 0-1 the locale's charset: utf8, cp437, latin1, ascii; bits
+// 2-3 the terminfo keys: none, xterm's, st's, PuTTY's SCO keys), the number of bytes
+// the probe reads, those bytes, then steps of one byte each: 00xxxxxx a read of the
+// next xxxxxx + 1 bytes, 01xxxxxx xxxxxx * 4 ms passing, 1xxxxxxx a signal raised (of
+// kSignals).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@
 #include "console/posix/host_environment.h"
 #include "console/posix/probe_terminal.h"
 #include "console/posix/signal_pipe.h"
+#include "console/terminal/charset_probe.h"
 
 namespace {
 
@@ -111,35 +114,36 @@ struct Pipe {
 };
 
 // The probe's exchange with a terminal that sends these bytes and then nothing more.
-console::ProbeOutcome probeOver(std::string_view sent, int signalFd) {
+console::ProbeReading probeOver(std::string_view sent, int signalFd) {
+  const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  check(screen >= 0, "no /dev/null");
+  const bool asked =
+      console::sendTerminalProbe(screen, console::terminalProbe(true, console::Charset::kUtf8));
+  close(screen);
+  check(asked, "the probe did not go out");
   Pipe terminal;
   check(write(terminal.ends[1], sent.data(), sent.size()) == static_cast<ssize_t>(sent.size()),
         "the probe's bytes did not fit the pipe");
   terminal.closeWriteEnd();
-  const int screen = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  check(screen >= 0, "no /dev/null");
-  console::ProbeOutcome outcome = console::probeTerminalCharset(terminal.ends[0], screen, signalFd);
-  close(screen);
-  return outcome;
+  return console::awaitProbeAnswers(terminal.ends[0], signalFd,
+                                    std::chrono::steady_clock::now() + console::kProbeTimeout);
 }
 
-// What the probe kept is what it read, less at most one answer, taken out whole.
-void checkProbe(std::string_view sent, const console::ProbeOutcome& outcome) {
-  const std::string_view typed = outcome.typed;
-  if (typed == sent) {
-    check(!outcome.charset, "a charset without an answer");
-    return;
+// The exchange read what the terminal sent, whole, and took out only its answers: as
+// the reader of answers finds them in all the bytes at once.
+void checkProbe(std::string_view sent, const console::ProbeReading& reading) {
+  const console::ProbeReading whole = console::readProbeAnswers(sent);
+  check(reading.reports == whole.reports && reading.input == whole.input,
+        "the exchange read otherwise than all the bytes at once");
+  if (reading.reports.empty()) {
+    check(reading.input == sent, "typed bytes lost without an answer");
   }
-  check(typed.size() < sent.size(), "the probe kept bytes it did not read");
-  const std::size_t removed = sent.size() - typed.size();
-  bool answerTakenOut = false;
-  for (std::size_t at = 0; at <= typed.size() && !answerTakenOut; ++at) {
-    const std::string_view answer = sent.substr(at, removed);
-    answerTakenOut = sent.substr(0, at) == typed.substr(0, at) &&
-                     sent.substr(at + removed) == typed.substr(at) && answer.size() >= 3 &&
-                     answer.front() == '\x1b' && answer.back() == 'R';
-  }
-  check(answerTakenOut, "the probe lost typed bytes or took out what is not an answer");
+  const std::size_t removed = sent.size() - reading.input.size();
+  constexpr std::size_t kShortestAnswer = std::string_view("\x1b[1;1R").size();
+  constexpr std::size_t kLongestAnswer = std::string_view("\x1b[9999;9999R").size();
+  check(removed >= kShortestAnswer * reading.reports.size() &&
+            removed <= kLongestAnswer * reading.reports.size(),
+        "the answers taken out are not the answers' bytes");
 }
 
 struct Run {
@@ -186,14 +190,17 @@ void runInput(const std::uint8_t* data, std::size_t size) {
 
   console::SignalPipe signals;
   Pipe keyboard;
-  const console::ProbeOutcome probe = probeOver(probeBytes, signals.fd());
+  const console::ProbeReading probe = probeOver(probeBytes, signals.fd());
   checkProbe(probeBytes, probe);
 
+  // The charset the answers show, where they show one, as the host then reads keys.
   TerminalInput input(charset, kEscapeDelay, keys);
+  const console::Charset shown = console::findingsOf(probe.reports).charset.value_or(charset);
+  input.useCharset(shown);
   TerminalInput::TimePoint now{};
   Run run;
-  std::string fed = probe.typed;
-  input.feed(probe.typed, now, run.keys);
+  std::string fed = probe.input;
+  input.feed(probe.input, now, run.keys);
   bool delayPassed = false;
   while (!steps.empty()) {
     const auto step = static_cast<std::uint8_t>(steps.front());
@@ -219,7 +226,7 @@ void runInput(const std::uint8_t* data, std::size_t size) {
   check(!input.deadline(), "pending once the delay has passed");
   run.rejected = input.takeRejectedCount();
   if (!delayPassed) {
-    const Run whole = inOneRead(keys, charset, fed);
+    const Run whole = inOneRead(keys, shown, fed);
     check(run.keys == whole.keys && run.rejected == whole.rejected,
           "reads within the delay decode otherwise than one read");
   }
