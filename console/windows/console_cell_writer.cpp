@@ -60,12 +60,17 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
   }
 
   bool writeFrame(const Screen& screen, Cursor cursor) override {
-    followWindow();
-    if (!cleared_) {
-      // The whole window, as a terminal is cleared: nothing of what was there before
-      // shows beside the screen.
+    readView();
+    const FramePlacement placement = place_.beforeFrame(view_);
+    if (placement.eraseOldCopyAt) {
+      eraseScreenAt(*placement.eraseOldCopyAt);
+    }
+    origin_ = placement.origin;
+    if (placement.clearWindow) {
       clearWindow(consoleAttributes(kLightGrey, kBlack));
-      cleared_ = true;
+    }
+    if (placement.writeAll) {
+      shown_.forget();
     }
     std::vector<CellRun> runs = shown_.changedRuns(screen);
     // The focus row last: a reader that speaks what changed ends on it.
@@ -81,7 +86,8 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
 
   void writeNotice(ScreenSize size) override {
     readView();
-    forget();
+    shown_.forget();
+    place_.noticeShown();
     origin_ = screenOriginIn(view_, std::nullopt);
     CONSOLE_CURSOR_INFO hidden = saved_.cursor;
     hidden.bVisible = FALSE;
@@ -106,9 +112,11 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     }
   }
 
+  // The cells again, in their place: a window that grew while the screen showed whole
+  // keeps it where it is.
   void forget() override {
     shown_.forget();
-    cleared_ = false;
+    place_.forget();
   }
 
   // The last frame stays; the cursor goes to row 25, column 1, below what matters.
@@ -121,18 +129,6 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
   }
 
  private:
-  // The window may have moved in the buffer (scrolled, or the buffer reflowed on a
-  // resize): a screen no longer wholly in view is written again at its top left.
-  void followWindow() {
-    readView();
-    const BufferPoint origin =
-        screenOriginIn(view_, cleared_ ? std::optional(origin_) : std::nullopt);
-    if (origin != origin_) {
-      origin_ = origin;
-      forget();
-    }
-  }
-
   void readView() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(output_, &info) != 0) {
@@ -175,15 +171,29 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     }
   }
 
+  // The screen's old copy, in the console's own colours, as far as the buffer reaches.
+  void eraseScreenAt(BufferPoint old) {
+    const int rows = std::min(kRows, view_.bufferRows - old.row);
+    const int columns = std::min(kColumns, view_.bufferColumns - old.column);
+    for (int row = 0; row < rows; ++row) {
+      fillRow(COORD{static_cast<SHORT>(old.column), static_cast<SHORT>(old.row + row)}, columns,
+              saved_.attributes);
+    }
+  }
+
+  void fillRow(COORD start, int columns, WORD attributes) {
+    DWORD done = 0;
+    const auto width = static_cast<DWORD>(std::max(columns, 0));
+    FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
+    FillConsoleOutputAttribute(output_, attributes, width, start, &done);
+  }
+
   // Row by row: the buffer may be wider than the window.
   void clearWindow(WORD attributes) {
     const ScreenSize window = windowSizeOf(view_);
     for (int row = 0; row < window.rows; ++row) {
-      const COORD start{static_cast<SHORT>(origin_.column), static_cast<SHORT>(origin_.row + row)};
-      DWORD done = 0;
-      const auto width = static_cast<DWORD>(window.columns);
-      FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
-      FillConsoleOutputAttribute(output_, attributes, width, start, &done);
+      fillRow(COORD{static_cast<SHORT>(origin_.column), static_cast<SHORT>(origin_.row + row)},
+              window.columns, attributes);
     }
   }
 
@@ -191,8 +201,8 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
   BufferWindow view_;
   BufferPoint origin_{0, 0};
   Saved saved_;
+  ScreenPlace place_;
   ShownFrame shown_;
-  bool cleared_ = false;
   std::optional<Cursor> cursorVisible_;
 };
 
