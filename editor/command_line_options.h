@@ -35,6 +35,10 @@ inline constexpr std::array kCommandLineOptions = {
                        .description = "the terminal's colours"},
     console::OptionRow{.longName = "no-mouse",
                        .description = "leave the mouse to the terminal's own selection"},
+    console::OptionRow{.longName = "high-contrast",
+                       .description = "colours whose text reads at 4.5:1 or better"},
+    console::OptionRow{.longName = "screen-reader",
+                       .description = "the cursor always shown, nothing sent while waiting"},
 };
 
 inline constexpr console::OptionName kCheck{kCommandLineOptions, "check"};
@@ -42,6 +46,8 @@ inline constexpr console::OptionName kEdit{kCommandLineOptions, "edit"};
 inline constexpr console::OptionName kCharset{kCommandLineOptions, "charset"};
 inline constexpr console::OptionName kColors{kCommandLineOptions, "colors"};
 inline constexpr console::OptionName kNoMouse{kCommandLineOptions, "no-mouse"};
+inline constexpr console::OptionName kHighContrast{kCommandLineOptions, "high-contrast"};
+inline constexpr console::OptionName kScreenReader{kCommandLineOptions, "screen-reader"};
 
 inline constexpr std::string_view kProgramSummary =
     "Edit the order door's settings and menu options on an 80x25 text screen, and\n"

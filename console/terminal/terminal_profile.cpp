@@ -121,7 +121,8 @@ TerminalFamily chooseFamily(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
     return TerminalFamily::kPcAnsi;
   }
-  const std::string_view term = terminal.term.value_or("");
+  // A copy: value_or gives a temporary, which a view would outlive.
+  const std::string term = terminal.term.value_or("");
   const bool named =
       isOneOf(term, kPcAnsiNames) ||
       std::any_of(kPcAnsiPrefixes.begin(), kPcAnsiPrefixes.end(),
@@ -212,6 +213,7 @@ TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
           xterm && offers(Sequence::kColumnAddress) && offers(Sequence::kRowAddress),
       .shiftedLineSet = (offers(Sequence::kShiftOut) && offers(Sequence::kShiftIn)) ||
                         offers(Sequence::kDesignateLinesAsG1),
+      .saveCursor = offers(Sequence::kSaveCursor) && offers(Sequence::kRestoreCursor),
       .cursorVisibility = offers(Sequence::kHideCursor) && offers(Sequence::kShowCursor),
       .attributesOff = xterm,
   };
