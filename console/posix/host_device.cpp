@@ -62,6 +62,16 @@ std::optional<milliseconds> timeUntil(std::optional<TimePoint> until) {
   return until ? std::optional<milliseconds>(millisecondsUntil(*until)) : std::nullopt;
 }
 
+RenderOptions renderOptionsOf(const TerminalProfile& profile) {
+  RenderOptions options;
+  options.colors = profile.colors;
+  options.charset = profile.charset;
+  options.lines = profile.lines;
+  options.backColorErase = profile.backColorErase;
+  options.abilities = profile.abilities;
+  return options;
+}
+
 // SIGTTOU held back from the call of hold() until the object goes: a restore of the
 // terminal from the background then neither stops the program nor is refused.
 class TerminalStopsHeld {
@@ -266,21 +276,43 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
-  // Whether the terminal is asked which charset it shows (console/terminal/charset_probe.h).
-  enum class CharsetProbe { kAsk, kTrustTheLocale };
+  // Whether the terminal is probed (console/terminal/charset_probe.h), and for what.
+  enum class TerminalProbe { kAsk, kAskWithCharset, kNone };
 
-  // The terminal's modes only where it shows the screen too.
+  // The terminal's modes only where it shows the screen too. The probe's answers are
+  // taken before the first frame that needs them, or the first key.
   TerminalDevice(std::string_view programName, const TerminalProfile& profile,
-                 RenderOptions options, std::chrono::milliseconds escapeDelay, CharsetProbe probe)
-      : HostDevice(programName, options, Keyboard::kRaw,
+                 std::chrono::milliseconds escapeDelay, TerminalProbe probe)
+      : HostDevice(programName, renderOptionsOf(beforeFindings(profile)), Keyboard::kRaw,
                    isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
-        input_(profile.charset, escapeDelay, profile.keys) {
-    if (probe == CharsetProbe::kAsk) {
-      askCharset(profile, options, escapeDelay);
+        profile_(beforeFindings(profile)),
+        input_(profile.charset, escapeDelay, profile.keys),
+        probeSent_(probe != TerminalProbe::kNone &&
+                   sendTerminalProbe(kOutput, terminalProbe(probe == TerminalProbe::kAskWithCharset,
+                                                            profile.charset))) {
+    if (probeSent_) {
+      pendingProbe_ = PendingProbe{SteadyClock::now() + kProbeTimeout,
+                                   probe == TerminalProbe::kAskWithCharset, profile};
+    }
+  }
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+  ~TerminalDevice() override {
+    if (probeSent_ && !presented_) {
+      eraseTerminalProbe(kOutput);
     }
   }
 
+  void present(const Screen& screen, Cursor cursor) override {
+    if (presented_ || !needsNoProbeAnswer(screen)) {
+      takeProbeAnswers();
+    }
+    HostDevice::present(screen, cursor);
+    presented_ = true;
+  }
+
   void takeArrivedKeys(std::deque<Key>& keys) override {
+    takeProbeAnswers();
     feedTypedDuringProbe(keys);
     lookAtInput(milliseconds{0}, keys);
     expireIfDue(keys);
@@ -289,6 +321,7 @@ class TerminalDevice final : public HostDevice {
   // One wait per call when nothing comes: a wait that ends at the deadline is the last
   // look, so that a waiting menu costs one system call a tick besides its output.
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    takeProbeAnswers();
     feedTypedDuringProbe(keys);
     const std::size_t before = keys.size();
     bool looked = false;
@@ -307,16 +340,33 @@ class TerminalDevice final : public HostDevice {
   }
 
  private:
-  // A terminal of one byte per cell gets code page 437 both ways.
-  void askCharset(const TerminalProfile& profile, RenderOptions options,
-                  std::chrono::milliseconds escapeDelay) {
-    ProbeOutcome outcome = probeTerminalCharset(kInput, kOutput, signalFd());
-    if (outcome.charset && *outcome.charset != profile.charset) {
-      options.charset = *outcome.charset;
-      useRenderOptions(options);
-      input_ = TerminalInput(*outcome.charset, escapeDelay, profile.keys);
+  // The probe asked and not yet answered: until when its answers are waited for, and
+  // the profile they complete.
+  struct PendingProbe {
+    SteadyClock::time_point deadline;
+    bool charsetAsked;
+    TerminalProfile profile;
+  };
+
+  // A terminal of one byte per cell gets code page 437 both ways; REP only where it
+  // was shown to work.
+  void takeProbeAnswers() {
+    if (!pendingProbe_) {
+      return;
     }
-    typedDuringProbe_ = std::move(outcome.typed);
+    const PendingProbe probe = *std::exchange(pendingProbe_, std::nullopt);
+    ProbeReading reading = awaitProbeAnswers(kInput, signalFd(), probe.deadline);
+    applyProfile(withFindings(probe.profile, findingsOf(reading.reports), probe.charsetAsked));
+    typedDuringProbe_ = std::move(reading.input);
+  }
+
+  // The one charset decision, for output and input together.
+  void applyProfile(const TerminalProfile& profile) {
+    if (profile.charset != profile_.charset || profile.abilities != profile_.abilities) {
+      useRenderOptions(renderOptionsOf(profile));
+      input_.useCharset(profile.charset);
+      profile_ = profile;
+    }
   }
 
   void feedTypedDuringProbe(std::deque<Key>& keys) {
@@ -382,15 +432,21 @@ class TerminalDevice final : public HostDevice {
     dropKeysBehindNotice(keys, first);
   }
 
+  TerminalProfile profile_;
   TerminalInput input_;
+  bool probeSent_;
+  std::optional<PendingProbe> pendingProbe_;
+  bool presented_ = false;
   std::string typedDuringProbe_;
 };
 
 // Keys from a file or pipe, as a script.
 class StreamDevice final : public HostDevice {
  public:
-  StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
-      : HostDevice(programName, options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
+  // The script's bytes are read in the charset the output is written in.
+  StreamDevice(RenderOptions options, std::string_view programName)
+      : HostDevice(programName, options, Keyboard::kAsItIs, {}),
+        script_(options.charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -439,16 +495,6 @@ class StreamDevice final : public HostDevice {
   KeyScript script_;
 };
 
-RenderOptions renderOptionsOf(const TerminalProfile& profile) {
-  RenderOptions options;
-  options.colors = profile.colors;
-  options.charset = profile.charset;
-  options.lines = profile.lines;
-  options.backColorErase = profile.backColorErase;
-  options.abilities = profile.abilities;
-  return options;
-}
-
 std::optional<std::string_view> environmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) {
@@ -469,16 +515,21 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                           ": the terminal TERM=" + terminal.term.value_or("") +
                           " cannot place the cursor; a full-screen terminal is needed"};
   }
-  const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
-  const RenderOptions options = renderOptionsOf(profile);
+  const LocaleSettings locale = readLocaleSettings();
+  const TerminalProfile profile = chooseProfile(requests, locale, terminal);
   if (isatty(kInput) == 1) {
-    const bool probe =
-        isatty(kOutput) == 1 && wantsCharsetProbe(requests, profile.charset, terminal);
-    return std::make_unique<TerminalDevice>(
-        programName, profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
-        probe ? TerminalDevice::CharsetProbe::kAsk : TerminalDevice::CharsetProbe::kTrustTheLocale);
+    using Probe = TerminalDevice::TerminalProbe;
+    Probe probe = Probe::kNone;
+    if (isatty(kOutput) == 1 && wantsTerminalProbe(requests, locale, profile, terminal)) {
+      probe = wantsCharsetAnswer(requests, locale, profile.charset, terminal)
+                  ? Probe::kAskWithCharset
+                  : Probe::kAsk;
+    }
+    return std::make_unique<TerminalDevice>(programName, profile,
+                                            escapeDelayFrom(environmentValue("ESCDELAY")), probe);
   }
-  return std::make_unique<StreamDevice>(profile.charset, options, programName);
+  // No terminal answers: REP is not sent.
+  return std::make_unique<StreamDevice>(renderOptionsOf(beforeFindings(profile)), programName);
 }
 
 }  // namespace console

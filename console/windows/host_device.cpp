@@ -299,7 +299,7 @@ class StreamDevice final : public HostDevice {
  public:
   StreamDevice(RenderOptions bytes, std::string_view programName)
       : HostDevice(programName, ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
-        script_(KeyDecoder::Charset::kUtf8, programName),
+        script_(bytes.charset, programName),
         reader_(input()) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }

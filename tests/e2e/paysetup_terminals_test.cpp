@@ -71,6 +71,9 @@ bool showsInAscii(const CellView& shown, const console::Cell& want) {
          (blank || shown.foreground == want.foreground);
 }
 
+// The probe asked where the charset is asked: é, the question; é, one REP, the question.
+constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n\r\xC3\xA9\x1b[1b\x1b[6n";
+
 // Rows 1-24 of the main screen as the layout has them, the clock aside.
 bool showsMainScreenInAscii(const TerminalSession& session) {
   const testing_support::ExpectedScreen layout = testing_support::mainScreenLayout("", "00:00:00");
@@ -187,16 +190,39 @@ TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
   }
 }
 
-TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
-  TerminalSession session(paysetup({{"LANG", "C"}}));
+TEST_F(PaysetupTerminals, CLocaleAtASilentTerminalGetsOnlyAsciiAndTheWholeMainScreen) {
+  TerminalSession::Options options = paysetup({{"LANG", "C"}});
+  options.answersQueries = false;
+  TerminalSession session(options);
   answerOk(session);
   EXPECT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
       << session.screenText();
   EXPECT_TRUE(labelsReadable(session, 0));
   session.type(kEsc);
   EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_TRUE(allSevenBit(session.received()));
+  const std::string received = session.received();
+  ASSERT_EQ(received.find(kProbe), 0U) << "asked as behind a UTF-8 locale";
+  EXPECT_TRUE(allSevenBit(received.substr(kProbe.size())));
   expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupTerminals, CLocaleTakesTheCharsetTheTerminalShows) {
+  for (const auto encoding : {testing_support::TerminalEncoding::kUtf8,
+                              testing_support::TerminalEncoding::kOneBytePerCell}) {
+    for (const char* locale : {"C", "POSIX"}) {
+      TerminalSession::Options options = paysetup({{"LANG", locale}});
+      options.encoding = encoding;
+      TerminalSession session(options);
+      answerOk(session);
+      const std::string box =
+          encoding == testing_support::TerminalEncoding::kUtf8 ? "\xE2\x94\x8C" : "\xDA\xC4";
+      EXPECT_TRUE(session.waitUntil([&] {
+        return session.received().find(box) != std::string::npos;
+      })) << locale;
+      session.type(kEsc);
+      EXPECT_EQ(session.waitForExit(), 0);
+    }
+  }
 }
 
 TEST_F(PaysetupTerminals, LatinOneLocaleOrOptionEchoesTypedAccentsAsLatinOne) {
@@ -484,9 +510,6 @@ TEST_F(PaysetupTerminals, MalformedAndUnknownSequencesTypedIntoAFieldNeverReachT
   EXPECT_EQ(saved.substr(0, saved.find('\r')), "Pat Sysop");
 }
 
-constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n";
-constexpr std::string_view kEraseProbe = "\r\x1b[K";
-
 TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
   TerminalSession session(paysetup({}));
   answerOk(session);
@@ -495,7 +518,7 @@ TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
   EXPECT_EQ(session.waitForExit(), 0);
   const std::string bytes = session.received();
   EXPECT_EQ(bytes.find(kProbe), 0U) << "asked before anything else";
-  EXPECT_LT(bytes.find(kEraseProbe), bytes.find("\x1b[2J")) << "erased before the first frame";
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "the first frame covers it";
   EXPECT_NE(bytes.find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 box lines";
   EXPECT_EQ(session.bellCount(), 0) << "the answer was no key";
 }
@@ -540,16 +563,31 @@ TEST_F(PaysetupTerminals, ATerminalThatNeverAnswersKeepsTheLocaleAndWhatWasTyped
   EXPECT_NE(session.received().find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 stands";
 }
 
-TEST_F(PaysetupTerminals, NoProbeWithACharsetOptionAtTheLinuxConsoleOrOutsideUtf8) {
+TEST_F(PaysetupTerminals, NoProbeWithACharsetOptionAndNothingToProveAtTheLinuxConsoleOrLatinOne) {
   using Run = std::pair<Environment, std::vector<std::string>>;
-  for (const auto& [environment, arguments] : std::vector<Run>{
-           {{}, {"--charset=utf8"}}, {{{"TERM", "linux"}}, {}}, {{{"LANG", "C"}}, {}}}) {
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"TERM", "screen"}}, {"--charset=utf8"}},
+                        {{{"TERM", "linux"}}, {}},
+                        {{{"TERM", "screen"}, {"LANG", "de_DE.ISO-8859-1"}}, {}}}) {
     TerminalSession session(paysetup(environment, arguments));
     answerOk(session);
     session.type(kEsc);
     EXPECT_EQ(session.waitForExit(), 0);
     EXPECT_EQ(session.received().find("\x1b[6n"), std::string::npos);
   }
+}
+
+TEST_F(PaysetupTerminals, WithACharsetOptionOnlyRepIsAskedAndInTheCharsetsOwnBytes) {
+  TerminalSession session(paysetup({}, {"--charset=latin1"}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  const std::string_view probe = "\re\x1b[6n\re\x1b[1b\x1b[6n";
+  const std::string received = session.received();
+  ASSERT_EQ(received.find(probe), 0U);
+  EXPECT_TRUE(std::regex_search(received.substr(probe.size()), std::regex("\x1b\\[[0-9]+b")))
+      << "the terminal repeats, so the runs go out as REP";
 }
 
 }  // namespace
