@@ -1,5 +1,6 @@
 #include "editor/start_up.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,8 @@
 #include "console/program/failure_report.h"
 #include "console/screen/console.h"
 #include "console/screen/line_input.h"
+#include "editor/another_editor.h"
+#include "editor/config_on_disk.h"
 #include "editor/config_record.h"
 #include "editor/edit_settings.h"
 #include "editor/main_screen.h"
@@ -31,7 +34,7 @@ bool operatorConfirms(console::Console& console) {
 
 // True when the run ended by saving.
 bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecord& record,
-               Opening opening) {
+               Opening opening, const ConfigOnDisk& config) {
   if (opening == Opening::kBrandNew && !operatorConfirms(console)) {
     return false;
   }
@@ -40,7 +43,7 @@ bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecor
   if (opening == Opening::kExistingFile) {
     showSettingValues(console, record);
   }
-  return editSettings(console, record, files, opening) == MenuExit::kSaved;
+  return editSettings(console, record, files, opening, config) == MenuExit::kSaved;
 }
 
 // A save that took effect but could not finish everything (the folder's sync, the .bak)
@@ -55,11 +58,13 @@ std::string withSaveWarnings(std::string message, const console::LineFiles& file
 
 // True when the run ended by saving; every ending has shown its last screen.
 bool runToTheLastScreen(console::Console& console, console::LineFiles& files, ConfigRecord& record,
-                        Opening opening) {
+                        Opening opening, const std::filesystem::path& directory,
+                        const ConfigOnDisk& config) {
   bool saved = false;
   try {
     try {
-      saved = runEditor(console, files, record, opening);
+      const std::unique_ptr<console::FileLock> lock = lockForThisRun(console, directory);
+      saved = runEditor(console, files, record, opening, config);
     } catch (const console::FileFailure& failure) {
       console::reportFailure(console, failure, "PAYSETUP", "Press any key to return to system");
     }
@@ -77,10 +82,13 @@ RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& director
            ConfigRecord record, Opening opening) {
   console::Console console(device);
   console::LineFiles files(directory, device);
+  // Before the lock's question, so that a save made meanwhile is seen too.
+  const ConfigOnDisk config{.file = directory / kConfigFileName,
+                            .atStart = diskVersionOf(directory / kConfigFileName)};
   bool saved = false;
   console::ProgramExit ending{console::kSuccessStatus, {}};
   try {
-    saved = runToTheLastScreen(console, files, record, opening);
+    saved = runToTheLastScreen(console, files, record, opening, directory, config);
   } catch (const console::ProgramExit& early) {
     ending = early;
   }

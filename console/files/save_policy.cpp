@@ -28,6 +28,11 @@ std::filesystem::path backupOf(const std::filesystem::path& file) {
   return backup;
 }
 
+std::filesystem::path oldTextCopyIn(const std::filesystem::path& stateFolder,
+                                    const std::filesystem::path& file) {
+  return stateFolder / "paysetup" / backupOf(file).filename();
+}
+
 std::filesystem::path temporaryFor(const std::filesystem::path& file, ProcessId process) {
   std::filesystem::path name{"."};
   name += file.filename();

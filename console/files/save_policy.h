@@ -62,6 +62,11 @@ class SaveHost {
 [[nodiscard]] std::filesystem::path directoryOf(const std::filesystem::path& file);
 [[nodiscard]] std::filesystem::path backupOf(const std::filesystem::path& file);
 
+// Where a file rewritten in place has its old text copied, in the user's state folder:
+// "<state>/paysetup/credit.cnf.bak".
+[[nodiscard]] std::filesystem::path oldTextCopyIn(const std::filesystem::path& stateFolder,
+                                                  const std::filesystem::path& file);
+
 // The new file beside the target, hidden and named after the process, so that the
 // rename that puts it in place stays within one folder and a save that was killed
 // can be told from one that is still running: ".credit.cnf.1234".

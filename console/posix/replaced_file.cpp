@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -190,7 +191,24 @@ void writeAllAt(int descriptor, std::string_view bytes) {
   }
 }
 
-// The old text, so that a rewrite in place that fails can put it back.
+// The whole text of an open file, from its start.
+std::string readAllAt(int descriptor) {
+  std::string text;
+  std::array<char, kReadChunk> buffer{};
+  for (;;) {
+    const ssize_t count =
+        pread(descriptor, buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
+    if (count == 0) {
+      return text;
+    }
+    if (count < 0 && errno != EINTR) {
+      throwErrno(FileStage::kWriting);
+    }
+    text.append(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+  }
+}
+
+// The old text, for a copy where the file system has no second names.
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
   const Descriptor input{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (input.get() < 0) {
@@ -276,6 +294,37 @@ std::filesystem::path holdOldFile(const std::filesystem::path& target) {
     throw;
   }
   return kept;
+}
+
+// The user's state folder: $XDG_STATE_HOME, or ~/.local/state. Only an absolute path
+// counts.
+std::optional<std::filesystem::path> userStateFolder() {
+  const auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
+  if (const char* state = std::getenv("XDG_STATE_HOME"); absolute(state)) {
+    return std::filesystem::path{state};
+  }
+  if (const char* home = std::getenv("HOME"); absolute(home)) {
+    return std::filesystem::path{home} / ".local" / "state";
+  }
+  return std::nullopt;
+}
+
+// The text as a file of the user's own, on the disk.
+std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ignored;  // a folder that could not be made fails the open below
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  const Descriptor copy{
+      open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (copy.get() < 0) {
+    return fileErrorFromErrno(errno, FileStage::kCreating);
+  }
+  try {
+    writeAllAt(copy.get(), text);
+    syncToDisk(copy.get());
+  } catch (const ReplaceError& failure) {
+    return failure.error;
+  }
+  return std::nullopt;
 }
 
 // Makes the rename itself survive a crash.
@@ -371,30 +420,37 @@ class PosixReplacedFile final : public ReplacedFile {
   std::optional<FileError> syncFolder() override { return syncDirectory(directoryOf(target_)); }
 
   void openInPlace() override {
-    descriptor_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    descriptor_ = open(target_.c_str(), O_RDWR | O_CLOEXEC);
     if (descriptor_ < 0) {
       throwErrno(FileStage::kCreating);
     }
-    old_ = readWhole(target_);
+    old_ = readAllAt(descriptor_);
   }
 
-  // The new text over the old from the start, then cut to its length. Should that
-  // fail, the old text is written back as far as it can be.
+  OldTextCopy copyOldText() override {
+    const std::optional<std::filesystem::path> folder = userStateFolder();
+    if (!folder) {
+      return {.file = {}, .error = FileError::kPathNotFound};
+    }
+    std::filesystem::path copy = oldTextCopyIn(*folder, target_);
+    const std::optional<FileError> error = writeCopy(copy, old_);
+    return {.file = std::move(copy), .error = error};
+  }
+
+  // The new text over the old from the start, then cut to its length.
   void rewriteInPlace(std::string_view text) override {
+    writeWhole(descriptor_, text);
+    syncToDisk(descriptor_);
+  }
+
+  bool restoreOldText() override {
     try {
-      writeWhole(descriptor_, text);
+      writeWhole(descriptor_, old_);
       syncToDisk(descriptor_);
     } catch (const ReplaceError&) {
-      if (old_) {
-        try {
-          writeWhole(descriptor_, *old_);
-          syncToDisk(descriptor_);
-        } catch (const ReplaceError&) {
-          // The first failure is the one reported.
-        }
-      }
-      throw;
+      return false;
     }
+    return true;
   }
 
  private:
@@ -405,8 +461,8 @@ class PosixReplacedFile final : public ReplacedFile {
   BackupPlan backup_;
   std::optional<mode_t> mode_;  // the old file's, for the new one
   Writing writing_ = Writing::kReplace;
-  std::filesystem::path keptOld_;   // the old file under a temporary name, until the .bak
-  std::optional<std::string> old_;  // the old text, while it is rewritten in place
+  std::filesystem::path keptOld_;  // the old file under a temporary name, until the .bak
+  std::string old_;                // the old text, while it is rewritten in place
 };
 
 }  // namespace

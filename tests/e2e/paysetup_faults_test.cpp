@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -120,6 +121,12 @@ class PaysetupFaults : public ::testing::Test {
  protected:
   [[nodiscard]] std::map<std::string, std::string> everything() const {
     return contentsOf(door_.root());
+  }
+  // While paysetup runs: everything but its lock, which goes when it ends.
+  [[nodiscard]] std::map<std::string, std::string> everythingButTheLock() const {
+    std::map<std::string, std::string> contents = everything();
+    contents.erase((fs::path("door") / ".credit.cnf.lock").string());
+    return contents;
   }
 
   void writeOldConfig(fs::perms permissions) const {
@@ -250,9 +257,9 @@ TEST_P(SavingFails, ReportsWaitsForAKeyAndLeavesTheOldFileAsItWas) {
   TerminalSession session(paysetup(failure.limits));
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   if (failure.removeWorkingDirectory) {
-    fs::remove(door_.path());
+    fs::remove_all(door_.path());  // with the lock in it
   }
-  const auto before = everything();
+  const auto before = everythingButTheLock();
 
   session.type(std::string(kUp) + std::string(kEnter));
   ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
@@ -660,7 +667,9 @@ TEST_F(PaysetupFaults, ASaveKilledOnTheWayLeavesANewFileThatTheNextSaveRemoves) 
     session.type(std::string(kUp) + std::string(kEnter));
     ASSERT_EQ(session.waitForExit(), 128 + SIGKILL);
   }
-  ASSERT_EQ(everything().size(), 3U) << "the old file, its folder and the abandoned new file";
+  ASSERT_EQ(everything().size(), 4U)
+      << "the old file, its folder, the abandoned new file and the lock, which the next run takes "
+         "over";
 
   TerminalSession session(paysetup());
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
@@ -732,33 +741,106 @@ TEST_F(PaysetupFaults, AScreenThatCannotBeWrittenIsAFailureSaidInOneLine) {
   EXPECT_EQ(everything(), before);
 }
 
-TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
-  writeOldConfig(fs::perms(0666));
-  TerminalSession::Options options = paysetup();
+// A shared folder, where the file may be written but nothing created beside it: the old
+// text is copied to the operator's state folder before the file is rewritten in place,
+// and a failure says what the file holds and where the old text is.
+struct InPlaceSave {
+  const char* name;
+  const char* injection;  // strace's -e inject= argument; none: nothing goes wrong
+  int status;
+  enum class Holds { kNewText, kOldText, kAnything } holds;
+  bool copied;                // the old text is in the state folder
+  const char* standardError;  // %s: that copy
+};
+
+void PrintTo(const InPlaceSave& save, std::ostream* out) {
+  *out << save.name;
+}
+
+const InPlaceSave kInPlaceSaves[] = {
+    {"Saved", nullptr, 0, InPlaceSave::Holds::kNewText, true,
+     "paysetup: credit.cnf is saved, but in place: its folder takes no new file, so its old "
+     "text is kept as %s, not as credit.cnf.bak\n"},
+    // Killed between writing the new text and cutting off the old one's tail.
+    {"KilledBeforeTheTruncate", "ftruncate:signal=SIGKILL:when=1", 128 + SIGKILL,
+     InPlaceSave::Holds::kAnything, true, ""},
+    // Nothing is written before the old text has been read.
+    {"ReadingTheOldTextFails", "pread64:error=EIO:when=1", 1, InPlaceSave::Holds::kOldText, false,
+     ""},
+    {"TruncateFailsOnce", "ftruncate:error=EIO:when=1", 1, InPlaceSave::Holds::kOldText, true,
+     "paysetup: credit.cnf holds its old text again; a copy of it is kept as %s\n"},
+    {"TruncateFailsEveryTime", "ftruncate:error=EIO", 1, InPlaceSave::Holds::kAnything, true,
+     "paysetup: credit.cnf may hold part of its new text; its old text is kept as %s\n"},
+};
+
+class InPlaceSaving : public PaysetupFaults, public ::testing::WithParamInterface<InPlaceSave> {};
+
+TEST_P(InPlaceSaving, KeepsTheOldTextAndTellsWhereItIs) {
+  const InPlaceSave& save = GetParam();
+  std::vector<std::string> command;
   if (geteuid() == 0) {
     // Root may create files anywhere: the operator of a shared folder is not root.
     const std::string setpriv = testing_support::programOnPath("setpriv").value_or("");
     if (setpriv.empty()) {
       GTEST_SKIP() << "setpriv is missing, and root may write any folder";
     }
-    fs::permissions(door_.path().parent_path(), fs::perms(0755));
-    options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    appendPaysetupCommand(options.argv);
+    command = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
+  if (save.injection != nullptr) {
+    const std::string strace = workingStrace(PAYSETUP_PATH);
+    if (strace.empty()) {
+      GTEST_SKIP() << "strace is missing or cannot trace here";
+    }
+    const std::vector<std::string> traced =
+        testing_support::tracedCommand(strace, "pread64,ftruncate", save.injection, PAYSETUP_PATH);
+    command.insert(command.end(), traced.begin(), traced.end());
+  } else {
+    appendPaysetupCommand(command);
+  }
+  const testing_support::TemporaryDirectory state{"paysetup-state"};
+  fs::permissions(state.path(), fs::perms(0777));
+  const fs::path copy = state.path() / "paysetup" / "credit.cnf.bak";
+  fs::permissions(door_.path().parent_path(), fs::perms(0755));
+  writeOldConfig(fs::perms(0666));
   fs::permissions(door_.path(), fs::perms(0555));
+  TerminalSession::Options options = paysetup();
+  options.argv = command;
+  options.environment.emplace_back("XDG_STATE_HOME", state.path().string());
+  options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   session.type(std::string(kUp) + std::string(kEnter));
+  if (save.status == 1) {
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    session.type("x");
+  }
   const int status = session.waitForExit();
   fs::permissions(door_.path(), fs::perms(0755));
 
-  EXPECT_EQ(status, 0) << session.screenText();
-  EXPECT_EQ(session.standardError(),
-            "paysetup: credit.cnf is saved, but in place: its folder takes no new file, so its "
-            "old text could not be kept as credit.cnf.bak\n");
-  EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n");
+  EXPECT_EQ(status, save.status) << session.screenText();
+  std::string expectedError = save.standardError;
+  if (const std::size_t at = expectedError.find("%s"); at != std::string::npos) {
+    expectedError.replace(at, 2, copy.string());
+  }
+  EXPECT_EQ(session.standardError(), expectedError);
+  const std::string holds = testing_support::fileContents(door_.configFile()).value_or("");
+  switch (save.holds) {
+    case InPlaceSave::Holds::kNewText:
+      EXPECT_EQ(holds.substr(0, 2), "\r\n") << "the new, empty record";
+      break;
+    case InPlaceSave::Holds::kOldText:
+      EXPECT_EQ(holds, kOldConfig);
+      break;
+    case InPlaceSave::Holds::kAnything:
+      break;
+  }
+  EXPECT_EQ(testing_support::fileContents(copy),
+            save.copied ? std::optional{kOldConfig} : std::nullopt);
   EXPECT_EQ(everything().size(), 2U) << "the folder and the file, nothing beside it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceSaving, ::testing::ValuesIn(kInPlaceSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "console/screen/screen.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/main_screen_layout.h"
+#include "tests/support/target_emulator.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -456,37 +457,56 @@ TEST_F(PaysetupTerminals, ClicksAndTheWheelWorkTheMenuAndNoMouseLeavesTheMouseAl
   EXPECT_NE(declined.received().find(kKeypadOn), std::string::npos);
 }
 
+// The erase character the terminal has when paysetup starts, and the option key that
+// the keys typed at putty-sco leave.
+struct EraseCase {
+  const char* name;
+  std::string stty;  // none: a new terminal's, DEL
+  std::string_view key;
+};
+
 TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
   // The option dialogue's first answer: "ab", Home (ESC [ H), Insert (ESC [ L) and
-  // "x", End (ESC [ F), and Backspace, which this keyboard sends as DEL, the same byte
-  // as its Delete: the terminal's erase character (DEL, as a new terminal has it) says
-  // which. Then "c", Home, Delete as the built-in table knows it.
-  TerminalSession session(paysetup({{"TERM", "putty-sco"}}));
-  answerOk(session);
-  session.type("\x1b[A\x1b[A\r");  // item 15
-  ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
-      << session.screenText();
-  session.type(
-      "ab\x1b[H\x1b[Lx\x1b[F\x7f"
-      "c\x1b[H\x1b[3~\r");
-  session.type("\r\r\r\r\r");  // the other answers, and Yes
-  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
-      << session.screenText();
-  session.type("\x1b[B\r");  // item 16 saves
-  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
-  EXPECT_EQ(session.bellCount(), 0);
-  const std::vector<std::string> lines = [&] {
-    std::vector<std::string> split;
-    const std::string saved = savedConfig().value_or("");
-    for (std::size_t at = 0; at < saved.size();) {
-      const std::size_t end = std::min(saved.find("\r\n", at), saved.size());
-      split.push_back(saved.substr(at, end - at));
-      at = end + 2;
+  // "x", End (ESC [ F), Left (ESC [ D) and DEL, which this keyboard sends for both
+  // Backspace and Delete: the terminal's erase character says which.
+  const std::array<EraseCase, 2> cases = {{
+      {"erase DEL: Backspace", "", "xb"},
+      {"erase ^H: Delete", "stty erase '^H'", "xa"},
+  }};
+  for (const EraseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession::Options options = paysetup({{"TERM", "putty-sco"}});
+    if (!c.stty.empty()) {
+      options.argv = {"/bin/sh", "-c", c.stty + "; exec \"$0\" \"$@\""};
+      for (std::string& word : testing_support::targetCommand(PAYSETUP_PATH)) {
+        options.argv.push_back(std::move(word));
+      }
     }
-    return split;
-  }();
-  ASSERT_GT(lines.size(), 16U);
-  EXPECT_EQ(lines[16], "ac") << "the option's key";
+    TerminalSession session(options);
+    answerOk(session);
+    session.type("\x1b[A\x1b[A\r");  // item 15
+    ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
+        << session.screenText();
+    session.type("ab\x1b[H\x1b[Lx\x1b[F\x1b[D\x7f\r");
+    session.type("\r\r\r\r\r");  // the other answers, and Yes
+    ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
+        << session.screenText();
+    session.type("\x1b[B\r");  // item 16 saves
+    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_EQ(session.bellCount(), 0);
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> split;
+      const std::string saved = savedConfig().value_or("");
+      for (std::size_t at = 0; at < saved.size();) {
+        const std::size_t end = std::min(saved.find("\r\n", at), saved.size());
+        split.push_back(saved.substr(at, end - at));
+        at = end + 2;
+      }
+      return split;
+    }();
+    ASSERT_GT(lines.size(), 16U);
+    EXPECT_EQ(lines[16], c.key) << "the option's key";
+  }
 }
 
 TEST_F(PaysetupTerminals, MalformedAndUnknownSequencesTypedIntoAFieldNeverReachTheFile) {

@@ -278,13 +278,17 @@ TEST_F(LineFileTest, TheHooksHearOfTheReplaceOnceTheFileHasItsNewText) {
 }
 
 // A shared door folder: the operator may write credit.cnf but create nothing beside it.
+// The old text is copied to the operator's own state folder first.
 TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
+  const TemporaryDirectory state{"line_file_state"};
+  const fs::path copy = state.path() / "paysetup" / kBackupName;
   writeBytes(target(), kOldBytes + kOldBytes);
   writeBytes(backup(), "an older backup");
   fs::permissions(target(), fs::perms(0666));
-  fs::permissions(dir.path(), fs::perms(0755));
+  fs::permissions(state.path(), fs::perms(0777));
   const std::string outcome = testing_support::asOrdinaryUser(dir.path(), [&] {
     fs::permissions(dir.path(), fs::perms(0555));
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     LineFiles shared{dir.path()};
     std::string saved = failureOf([&] { writeFile(shared, kName, {"new"}); }).value_or("saved");
     for (const std::string& warning : shared.warnings()) {
@@ -296,9 +300,10 @@ TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlac
 
   EXPECT_EQ(outcome, "saved\n" + std::string(kName) +
                          " is saved, but in place: its folder takes no new file, so its old text "
-                         "could not be kept as " +
-                         std::string(kBackupName));
+                         "is kept as " +
+                         copy.string() + ", not as " + kBackupName);
   EXPECT_EQ(fileContents(target()), "new\r\n");
+  EXPECT_EQ(fileContents(copy), kOldBytes + kOldBytes);
   EXPECT_EQ(fileContents(backup()), "an older backup");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));
 }
