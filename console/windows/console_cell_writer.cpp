@@ -72,7 +72,10 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     if (placement.writeAll) {
       shown_.forget();
     }
-    const std::vector<CellRun> runs = shown_.changedRuns(screen);
+    std::vector<CellRun> runs = shown_.changedRuns(screen);
+    // The focus row last: a reader that speaks what changed ends on it.
+    std::stable_partition(runs.begin(), runs.end(),
+                          [&](const CellRun& run) { return run.row != screen.focus().row; });
     for (const CellRun& run : runs) {
       writeRun(screen, run);
     }
@@ -156,11 +159,10 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     }
   }
 
+  // Shown or hidden, the cursor rests at the focus: NVDA and Narrator follow it.
   void placeCursor(const Screen& screen, Cursor cursor) {
-    if (cursor == Cursor::kShown) {
-      const Position place = screen.cursor();
-      SetConsoleCursorPosition(output_, at(place.row, std::min(place.column, kColumns)));
-    }
+    const Position place = screen.focus();
+    SetConsoleCursorPosition(output_, at(place.row, std::min(place.column, kColumns)));
     if (cursorVisible_ != cursor) {
       CONSOLE_CURSOR_INFO info = saved_.cursor;
       info.bVisible = cursor == Cursor::kShown ? TRUE : FALSE;
