@@ -56,27 +56,69 @@ std::optional<ConfigReading> readReported(const Source& source, std::ostream& ou
   return readConfig(source.reading.bytes);
 }
 
+void writeProblem(std::ostream& out, std::string_view fileName, const ConfigProblem& problem,
+                  console::Charset charset) {
+  out << fileName << ':' << problem.line << ": "
+      << (problem.level == ProblemLevel::kError ? "error" : "warning") << ": "
+      << reportText(problem.message, charset) << '\n';
+}
+
+// The problems of one file as they are found: the first kShownProblems in full, then
+// only how many more there were, so a report stays short whatever the file holds.
+class ProblemReport {
+ public:
+  ProblemReport(std::ostream& out, std::string_view fileName, console::Charset charset)
+      : out_(out), fileName_(fileName), charset_(charset) {}
+
+  void add(const ConfigProblem& problem) {
+    hasErrors_ = hasErrors_ || problem.level == ProblemLevel::kError;
+    if (shown_ < kShownProblems) {
+      writeProblem(out_, fileName_, problem, charset_);
+      ++shown_;
+    } else {
+      ++unshown_;
+    }
+  }
+
+  // The exit status of the check.
+  int finish() {
+    if (unshown_ > 0) {
+      out_ << fileName_ << ": " << unshown_ << " more problems not shown\n";
+    }
+    return hasErrors_ ? console::kFailureExitStatus : console::kSuccessStatus;
+  }
+
+ private:
+  std::ostream& out_;
+  std::string_view fileName_;
+  console::Charset charset_;
+  std::size_t shown_ = 0;
+  std::size_t unshown_ = 0;
+  bool hasErrors_ = false;
+};
+
 }  // namespace
 
 std::string formatProblems(std::string_view fileName, const std::vector<ConfigProblem>& problems,
                            console::Charset charset) {
   std::ostringstream report;
   for (const ConfigProblem& problem : problems) {
-    report << fileName << ':' << problem.line << ": "
-           << (problem.level == ProblemLevel::kError ? "error" : "warning") << ": "
-           << reportText(problem.message, charset) << '\n';
+    writeProblem(report, fileName, problem, charset);
   }
   return report.str();
 }
 
 int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset) {
   const Source source = readSource(operand);
-  const std::optional<ConfigReading> reading = readReported(source, out);
-  if (!reading) {
+  if (source.reading.outcome != Outcome::kRead) {
+    out << source.name << ": error: " << whyUnread(source.reading) << '\n';
     return console::kFailureExitStatus;
   }
-  out << formatProblems(source.name, reading->problems, charset);
-  return reading->hasErrors() ? console::kFailureExitStatus : console::kSuccessStatus;
+  ProblemReport report(out, source.name, charset);
+  ConfigStreamReader reader([&report](const ConfigProblem& problem) { report.add(problem); });
+  reader.feed(source.reading.bytes);
+  std::move(reader).finish();
+  return report.finish();
 }
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,
