@@ -2,7 +2,7 @@
 // screen, and the pieces of it that changing a loaded option uses again.
 #pragma once
 
-#include "console/console.h"
+#include "console/screen/console.h"
 #include "editor/config_record.h"
 
 namespace editor {

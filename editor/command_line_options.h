@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/charset.h"
-#include "console/command_line.h"
+#include "console/base/charset.h"
+#include "console/program/command_line.h"
 
 namespace editor {
 

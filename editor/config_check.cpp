@@ -3,9 +3,9 @@
 #include <sstream>
 #include <utility>
 
-#include "console/bounded_file.h"
-#include "console/exit_status.h"
-#include "console/utf8_path.h"
+#include "console/base/exit_status.h"
+#include "console/files/bounded_file.h"
+#include "console/files/utf8_path.h"
 #include "editor/report_quoting.h"
 
 namespace editor {

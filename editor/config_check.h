@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/output_modes.h"
+#include "console/base/output_modes.h"
 #include "editor/config_reader.h"
 
 namespace editor {

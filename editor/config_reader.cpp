@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "console/line_input.h"
+#include "console/screen/line_input.h"
 #include "editor/control_characters.h"
 #include "editor/report_quoting.h"
 #include "editor/setting_table.h"

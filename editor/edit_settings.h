@@ -1,8 +1,8 @@
 // The main loop of paysetup: the highlighted item, the clock, and the item handlers.
 #pragma once
 
-#include "console/console.h"
-#include "console/line_file.h"
+#include "console/files/line_file.h"
+#include "console/screen/console.h"
 #include "editor/config_record.h"
 
 namespace editor {

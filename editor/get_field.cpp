@@ -1,6 +1,6 @@
 #include "editor/get_field.h"
 
-#include "console/key.h"
+#include "console/base/key.h"
 #include "editor/main_screen.h"
 
 namespace editor {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/screen/console.h"
 
 namespace editor {
 

@@ -8,14 +8,14 @@
 #include <variant>
 #include <vector>
 
-#include "console/command_line.h"
-#include "console/host_device.h"
-#include "console/program_arguments.h"
-#include "console/program_exit.h"
-#include "console/program_main.h"
-#include "console/report_charset.h"
-#include "console/standard_files.h"
-#include "console/terminal_profile.h"
+#include "console/base/program_exit.h"
+#include "console/program/command_line.h"
+#include "console/program/host_device.h"
+#include "console/program/program_arguments.h"
+#include "console/program/program_main.h"
+#include "console/program/report_charset.h"
+#include "console/program/standard_files.h"
+#include "console/terminal/terminal_profile.h"
 #include "editor/command_line_options.h"
 #include "editor/config_check.h"
 #include "editor/config_record.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/console.h"
+#include "console/screen/console.h"
 #include "editor/setting_table.h"
 
 namespace editor {

@@ -1,7 +1,7 @@
 #include "editor/report_quoting.h"
 
-#include "console/charset.h"
-#include "console/cp437.h"
+#include "console/base/charset.h"
+#include "console/base/cp437.h"
 
 namespace editor {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/output_modes.h"
+#include "console/base/output_modes.h"
 
 namespace editor {
 

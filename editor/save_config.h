@@ -1,7 +1,7 @@
 // Item 16: the record written out as credit.cnf.
 #pragma once
 
-#include "console/line_file.h"
+#include "console/files/line_file.h"
 #include "editor/config_record.h"
 
 namespace editor {

@@ -2,7 +2,7 @@
 // table describes it, and the values the main screen shows beside the labels.
 #pragma once
 
-#include "console/console.h"
+#include "console/screen/console.h"
 #include "editor/config_record.h"
 #include "editor/setting_table.h"
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "console/exit_status.h"
-#include "console/failure_report.h"
-#include "console/line_file.h"
-#include "console/line_input.h"
+#include "console/base/exit_status.h"
+#include "console/files/line_file.h"
+#include "console/program/failure_report.h"
+#include "console/screen/console.h"
+#include "console/screen/line_input.h"
 #include "editor/config_record.h"
 #include "editor/edit_settings.h"
 #include "editor/main_screen.h"

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
-#include "console/console_device.h"
-#include "console/program_exit.h"
+#include "console/base/program_exit.h"
+#include "console/screen/console_device.h"
 #include "editor/config_record.h"
 
 namespace editor {

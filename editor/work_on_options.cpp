@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/line_input.h"
+#include "console/screen/line_input.h"
 #include "editor/add_menu_option.h"
 #include "editor/main_screen.h"
 

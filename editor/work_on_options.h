@@ -1,7 +1,7 @@
 // Item 15 of a run on the existing credit.cnf: change, remove or add a menu option.
 #pragma once
 
-#include "console/console.h"
+#include "console/screen/console.h"
 #include "editor/config_record.h"
 
 namespace editor {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "console/command_line.h"
+#include "console/program/command_line.h"
 
 namespace prompter {
 

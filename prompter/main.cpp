@@ -6,14 +6,14 @@
 #include <variant>
 #include <vector>
 
-#include "console/command_line.h"
-#include "console/failure_report.h"
-#include "console/line_file.h"
-#include "console/program_arguments.h"
-#include "console/program_exit.h"
-#include "console/program_main.h"
-#include "console/save_signals.h"
-#include "console/standard_files.h"
+#include "console/base/program_exit.h"
+#include "console/files/line_file.h"
+#include "console/files/save_signals.h"
+#include "console/program/command_line.h"
+#include "console/program/failure_report.h"
+#include "console/program/program_arguments.h"
+#include "console/program/program_main.h"
+#include "console/program/standard_files.h"
 #include "prompter/command_line_options.h"
 #include "prompter/write_prompt_file.h"
 

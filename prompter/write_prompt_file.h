@@ -1,7 +1,7 @@
 // Writes credit.txt: the prompt lines, in order, on channel 1.
 #pragma once
 
-#include "console/line_file.h"
+#include "console/files/line_file.h"
 
 namespace prompter {
 

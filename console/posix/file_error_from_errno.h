@@ -1,7 +1,7 @@
 // The kind of file error that an errno value means to the operator.
 #pragma once
 
-#include "console/file_error.h"
+#include "console/files/file_error.h"
 
 namespace console {
 

@@ -1,4 +1,4 @@
-#include "console/host_device.h"
+#include "console/program/host_device.h"
 
 #include <unistd.h>
 
@@ -16,23 +16,23 @@
 #include <utility>
 #include <vector>
 
-#include "console/byte_frame_writer.h"
-#include "console/charset_probe.h"
-#include "console/escape_delay.h"
-#include "console/key_decoder.h"
-#include "console/key_script.h"
+#include "console/base/program_exit.h"
+#include "console/base/time_of_day.h"
+#include "console/input/escape_delay.h"
+#include "console/input/key_decoder.h"
+#include "console/input/key_script.h"
+#include "console/input/terminal_input.h"
 #include "console/posix/descriptor_wait.h"
 #include "console/posix/host_environment.h"
 #include "console/posix/host_screen.h"
 #include "console/posix/probe_terminal.h"
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
-#include "console/program_exit.h"
-#include "console/renderer.h"
-#include "console/screen_presenter.h"
-#include "console/terminal_input.h"
-#include "console/terminal_profile.h"
-#include "console/time_of_day.h"
+#include "console/render/renderer.h"
+#include "console/screen/screen_presenter.h"
+#include "console/terminal/byte_frame_writer.h"
+#include "console/terminal/charset_probe.h"
+#include "console/terminal/terminal_profile.h"
 
 namespace console {
 
@@ -228,7 +228,7 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
-  // Whether the terminal is asked which charset it shows (console/charset_probe.h).
+  // Whether the terminal is asked which charset it shows (console/terminal/charset_probe.h).
   enum class CharsetProbe { kAsk, kTrustTheLocale };
 
   // The terminal's modes only where it shows the screen too.

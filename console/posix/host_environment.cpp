@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "console/terminfo_keys.h"
+#include "console/input/terminfo_keys.h"
 
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
 #include <curses.h>

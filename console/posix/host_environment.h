@@ -4,7 +4,7 @@
 // profile's.
 #pragma once
 
-#include "console/terminal_profile.h"
+#include "console/terminal/terminal_profile.h"
 
 namespace console {
 

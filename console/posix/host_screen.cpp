@@ -9,9 +9,9 @@
 #include <chrono>
 #include <optional>
 
-#include "console/console_device.h"
+#include "console/base/program_exit.h"
 #include "console/posix/descriptor_wait.h"
-#include "console/program_exit.h"
+#include "console/screen/console_device.h"
 
 namespace console {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/byte_frame_writer.h"
+#include "console/terminal/byte_frame_writer.h"
 
 namespace console {
 

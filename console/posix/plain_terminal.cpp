@@ -1,4 +1,4 @@
-#include "console/plain_terminal.h"
+#include "console/program/plain_terminal.h"
 
 #include <unistd.h>
 

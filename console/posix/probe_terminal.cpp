@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string_view>
 
-#include "console/charset_probe.h"
 #include "console/posix/descriptor_wait.h"
+#include "console/terminal/charset_probe.h"
 
 namespace console {
 

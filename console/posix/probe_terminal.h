@@ -1,4 +1,4 @@
-// Asks the terminal the charset probe's question (console/charset_probe.h) and waits
+// Asks the terminal the charset probe's question (console/terminal/charset_probe.h) and waits
 // for its answer at most kProbeTimeout, or until a signal comes, which stays on the
 // signal pipe for the device to act on. Bytes typed meanwhile are kept as input.
 #pragma once
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "console/output_modes.h"
+#include "console/base/output_modes.h"
 
 namespace console {
 

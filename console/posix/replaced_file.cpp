@@ -1,7 +1,7 @@
 // Line files on POSIX: the new text goes to a hidden file beside the target, reaches
 // the disk (fsync) and takes the target's name by rename; the old file is kept as the
 // .bak through a second name (a hard link) or, where the file system has none, a copy.
-#include "console/replaced_file.h"
+#include "console/files/replaced_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,8 +19,8 @@
 #include <tuple>
 #include <utility>
 
+#include "console/files/save_policy.h"
 #include "console/posix/file_error_from_errno.h"
-#include "console/save_policy.h"
 
 namespace console {
 

@@ -1,7 +1,7 @@
-#include "console/report_charset.h"
+#include "console/program/report_charset.h"
 
 #include "console/posix/host_environment.h"
-#include "console/terminal_profile.h"
+#include "console/terminal/terminal_profile.h"
 
 namespace console {
 

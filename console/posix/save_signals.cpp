@@ -1,11 +1,11 @@
-#include "console/save_signals.h"
+#include "console/files/save_signals.h"
 
 #include <csignal>
 #include <vector>
 
-#include "console/exit_status.h"
+#include "console/base/exit_status.h"
+#include "console/base/program_exit.h"
 #include "console/posix/signal_pipe.h"
-#include "console/program_exit.h"
 
 namespace console {
 

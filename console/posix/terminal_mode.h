@@ -5,7 +5,7 @@
 
 #include <termios.h>
 
-#include "console/output_modes.h"
+#include "console/base/output_modes.h"
 
 namespace console {
 

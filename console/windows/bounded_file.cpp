@@ -1,4 +1,4 @@
-#include "console/bounded_file.h"
+#include "console/files/bounded_file.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_frame_writer.h"
-#include "console/exit_status.h"
-#include "console/program_exit.h"
-#include "console/renderer.h"
+#include "console/base/exit_status.h"
+#include "console/base/program_exit.h"
+#include "console/render/renderer.h"
+#include "console/terminal/byte_frame_writer.h"
 #include "console/windows/console_cells.h"
 #include "console/windows/console_window.h"
 #include "console/windows/host_screen.h"

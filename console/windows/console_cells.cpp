@@ -1,6 +1,6 @@
 #include "console/windows/console_cells.h"
 
-#include "console/cp437.h"
+#include "console/base/cp437.h"
 
 namespace console::windows {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace console::windows {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "console/console_device.h"
+#include "console/screen/console_device.h"
 #include "console/windows/key_event_translation.h"
 
 namespace console::windows {

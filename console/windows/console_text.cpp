@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/standard_files.h"
+#include "console/program/standard_files.h"
 #include "console/windows/wide_text.h"
 
 namespace console {

@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "console/frame_writer.h"
-#include "console/screen.h"
+#include "console/screen/frame_writer.h"
+#include "console/screen/screen.h"
 
 namespace console::windows {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "console/file_error.h"
+#include "console/files/file_error.h"
 
 namespace console::windows {
 

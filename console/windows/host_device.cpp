@@ -1,7 +1,7 @@
 // The Windows host: keys from the console's input events (or a script of keys from a
 // file or pipe), the screen through the presenter into the console's cells (or its
 // bytes into a file or pipe), and the console put back as it was found on every ending.
-#include "console/host_device.h"
+#include "console/program/host_device.h"
 
 #include <windows.h>
 
@@ -16,12 +16,12 @@
 #include <string>
 #include <utility>
 
-#include "console/key_decoder.h"
-#include "console/key_script.h"
-#include "console/program_exit.h"
-#include "console/renderer.h"
-#include "console/screen_presenter.h"
-#include "console/time_of_day.h"
+#include "console/base/program_exit.h"
+#include "console/base/time_of_day.h"
+#include "console/input/key_decoder.h"
+#include "console/input/key_script.h"
+#include "console/render/renderer.h"
+#include "console/screen/screen_presenter.h"
 #include "console/windows/console_events.h"
 #include "console/windows/console_modes.h"
 #include "console/windows/host_screen.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "console/frame_writer.h"
-#include "console/renderer.h"
-#include "console/screen.h"
+#include "console/render/renderer.h"
+#include "console/screen/frame_writer.h"
+#include "console/screen/screen.h"
 #include "console/windows/console_window.h"
 
 namespace console::windows {

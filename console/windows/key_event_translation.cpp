@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "console/cp437.h"
-#include "console/key_forms.h"
+#include "console/base/cp437.h"
+#include "console/input/key_forms.h"
 
 namespace console::windows {
 

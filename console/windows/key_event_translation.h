@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/key.h"
+#include "console/base/key.h"
 
 namespace console::windows {
 

@@ -1,5 +1,5 @@
 // The failure report's key wait on a Windows console.
-#include "console/plain_terminal.h"
+#include "console/program/plain_terminal.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "console/program_arguments.h"
+#include "console/program/program_arguments.h"
 
 #include <windows.h>
 // After windows.h, which it needs.

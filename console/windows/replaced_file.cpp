@@ -3,7 +3,7 @@
 // which keeps the old file's attributes and the old file itself as <name>.bak, or
 // MoveFileExW for a file that did not exist. What follows each failure of those is
 // replace_steps' decision; the names and the leftovers cleared are save_policy's.
-#include "console/replaced_file.h"
+#include "console/files/replaced_file.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "console/save_policy.h"
+#include "console/files/save_policy.h"
 #include "console/windows/file_error_from_code.h"
 #include "console/windows/replace_steps.h"
 

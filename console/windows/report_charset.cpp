@@ -1,4 +1,4 @@
-#include "console/report_charset.h"
+#include "console/program/report_charset.h"
 
 #include <windows.h>
 

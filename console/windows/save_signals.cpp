@@ -1,8 +1,8 @@
-#include "console/save_signals.h"
+#include "console/files/save_signals.h"
 
 #include <windows.h>
 
-#include "console/save_ending.h"
+#include "console/files/save_ending.h"
 #include "console/windows/console_events.h"
 
 namespace console {

@@ -1,4 +1,4 @@
-#include "console/standard_files.h"
+#include "console/program/standard_files.h"
 
 #include <windows.h>
 

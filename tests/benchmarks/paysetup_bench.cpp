@@ -30,13 +30,13 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/mono_look.h"
-#include "console/output_modes.h"
+#include "console/base/cp437.h"
+#include "console/base/output_modes.h"
 #include "console/posix/host_environment.h"
-#include "console/renderer.h"
-#include "console/screen.h"
-#include "console/terminal_profile.h"
+#include "console/render/mono_look.h"
+#include "console/render/renderer.h"
+#include "console/screen/screen.h"
+#include "console/terminal/terminal_profile.h"
 #include "tests/support/editor_scenario.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/program_on_path.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/output_modes.h"
+#include "console/base/output_modes.h"
 #include "editor/config_check.h"
 #include "editor/config_reader.h"
 #include "editor/setting_table.h"

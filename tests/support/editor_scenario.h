@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/key.h"
-#include "console/screen.h"
+#include "console/base/key.h"
+#include "console/screen/screen.h"
 #include "tests/support/scripted_device.h"
 #include "tests/support/temporary_directory.h"
 

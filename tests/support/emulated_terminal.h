@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "console/output_modes.h"
-#include "console/screen.h"
+#include "console/base/output_modes.h"
+#include "console/screen/screen.h"
 
 namespace testing_support {
 

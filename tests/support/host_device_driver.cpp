@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "console/console.h"
-#include "console/host_device.h"
-#include "console/program_exit.h"
+#include "console/base/program_exit.h"
+#include "console/program/host_device.h"
+#include "console/screen/console.h"
 
 namespace {
 

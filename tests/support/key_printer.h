@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "console/key.h"
+#include "console/base/key.h"
 
 namespace console {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_failure.h"
-#include "console/line_file.h"
+#include "console/files/file_failure.h"
+#include "console/files/line_file.h"
 #include "tests/support/temporary_directory.h"
 
 namespace testing_support {

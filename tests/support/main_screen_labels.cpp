@@ -1,6 +1,6 @@
 #include "tests/support/main_screen_labels.h"
 
-#include "console/screen.h"
+#include "console/screen/screen.h"
 
 namespace testing_support {
 

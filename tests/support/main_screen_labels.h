@@ -13,6 +13,8 @@ namespace testing_support {
 inline constexpr int kItemCount = 16;
 inline constexpr int kLabelColumn = 4;
 inline constexpr int kLabelWidth = 31;
+// Where the highlighted item's marker, '>', stands.
+inline constexpr int kMarkerColumn = 37;
 
 // The count line below the label box, up to where the count stands.
 inline constexpr std::string_view kCountLine = "Menu Options Added So Far : ";

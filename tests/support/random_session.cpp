@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "console/key_decoder.h"
+#include "console/input/key_decoder.h"
 #include "editor/config_check.h"
 #include "editor/config_reader.h"
 #include "editor/start_up.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console_device.h"
+#include "console/screen/console_device.h"
 
 namespace testing_support {
 

@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iomanip>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
-#include "console/cp437.h"
+#include "console/base/cp437.h"
 #include "tests/support/target_emulator.h"
 
 namespace testing_support {
@@ -815,6 +817,16 @@ std::string TerminalSession::standardError() const {
 }
 int TerminalSession::bellCount() const {
   return impl_->bellCount();
+}
+
+TerminalSession::Options startIn(const std::filesystem::path& workingDirectory, std::string program,
+                                 std::vector<std::string> arguments) {
+  TerminalSession::Options options;
+  options.argv.push_back(std::move(program));
+  options.argv.insert(options.argv.end(), std::make_move_iterator(arguments.begin()),
+                      std::make_move_iterator(arguments.end()));
+  options.workingDirectory = workingDirectory;
+  return options;
 }
 
 }  // namespace testing_support

@@ -146,4 +146,10 @@ class TerminalSession {
   std::unique_ptr<Impl> impl_;
 };
 
+// The options that start program with arguments in workingDirectory, on the terminal
+// the Options default to.
+[[nodiscard]] TerminalSession::Options startIn(const std::filesystem::path& workingDirectory,
+                                               std::string program,
+                                               std::vector<std::string> arguments = {});
+
 }  // namespace testing_support

@@ -1,0 +1,37 @@
+// How the console's screen reaches a terminal: the bytes that stand for its glyphs and
+// the colours the terminal can take.
+#pragma once
+
+namespace console {
+
+// The character set both directions use: UTF-8, raw code page 437 bytes, Latin-1, or
+// 7-bit ASCII with stand-ins for everything beyond it. What each one means, and its
+// name, is its row in console/base/charset.h.
+enum class Charset { kUtf8, kCp437, kLatin1, kAscii };
+
+// 8: the eight ANSI colours, brighter ones as bold; 16: the sixteen ANSI colours;
+// 256: the palette's cube and grey indices nearest the VGA colours; 24-bit: the VGA
+// palette exactly; mono: no colour at all, what colour tells shown as reverse video,
+// underline and bold (console/render/mono_look.h).
+enum class ColorMode { kMono, k8, k16, k256, k24Bit };
+
+// How an ASCII terminal shows box lines: through the DEC special graphics set, or as
+// plain + - |.
+enum class LineDrawing { kDecGraphics, kAsciiLines };
+
+// What LF does on the way to the terminal: move down one row, or (the driver's output
+// processing adding a CR, as with ONLCR) start the next row.
+enum class LineFeed { kMovesDown, kStartsLine };
+
+// What a terminal's entry offers beyond the sequences every terminal understands; each
+// saves bytes where the renderer may use it, and none is assumed without the entry.
+struct TerminalAbilities {
+  bool repeat = false;               // rep as ECMA-48's REP: a glyph, then CSI n b
+  bool eraseCharacters = false;      // ech as CSI n X
+  bool autoWrap = false;             // am and xenl: a glyph after the last column wraps
+  bool columnAndRowAddress = false;  // hpa as CHA (CSI n G), vpa as VPA (CSI n d)
+  bool shiftedLineSet = false;       // the line set as G1, shifted in and out by SO and SI
+  friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
+};
+
+}  // namespace console

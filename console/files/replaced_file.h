@@ -1,0 +1,61 @@
+// One file being saved on a line-file channel, as the host's file system does it.
+// LineFiles takes the steps in its own order (which of them may still cancel the
+// save is its rule); each host carries them out with its own system calls.
+//
+// A step that fails throws ReplaceError. An object given up before its new file took
+// the target's name removes whatever it created, so the target stays as it was.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "console/files/file_error.h"
+
+namespace console {
+
+// A failed step, already in the operator's terms; LineFiles adds the call site.
+struct ReplaceError {
+  FileError error;
+};
+
+class ReplacedFile {
+ public:
+  // How the new text reaches the file.
+  enum class Writing { kReplace, kInPlace };
+
+  ReplacedFile() = default;
+  ReplacedFile(const ReplacedFile&) = delete;
+  ReplacedFile& operator=(const ReplacedFile&) = delete;
+  virtual ~ReplacedFile() = default;
+
+  [[nodiscard]] virtual Writing writing() const = 0;
+  // The file really replaced: a symbolic link's final target, where the host follows
+  // links.
+  [[nodiscard]] virtual const std::filesystem::path& target() const = 0;
+
+  // Writing::kReplace, in this order. The bytes go on to the end of the new file.
+  virtual void write(std::string_view bytes) = 0;
+  // The new file's text reaches the disk, and the file is closed.
+  virtual void makeDurable() = 0;
+  // The old file, if there is one, is held on to for the .bak.
+  virtual void keepOldFile() = 0;
+  // The new file takes the target's name: from here on the file is saved.
+  virtual void putInPlace() = 0;
+  // What could not be finished after that, if anything: the old file kept as the
+  // .bak, the folder's new entry made durable.
+  [[nodiscard]] virtual std::optional<FileError> finishBackup() = 0;
+  [[nodiscard]] virtual std::optional<FileError> syncFolder() = 0;
+
+  // Writing::kInPlace: the target is opened, then given the whole new text.
+  virtual void openInPlace() = 0;
+  virtual void rewriteInPlace(std::string_view text) = 0;
+};
+
+// The host's: refuses a file that could not be opened for writing, clears what killed
+// saves of it left behind, and creates the new file beside it, or chooses the rewrite
+// in place where the folder takes no new file but the file itself may be written.
+[[nodiscard]] std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file);
+
+}  // namespace console

@@ -1,0 +1,726 @@
+#include "console/render/renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "console/base/charset.h"
+#include "console/base/cp437.h"
+
+namespace console {
+
+namespace {
+
+constexpr std::string_view kCsi = "\x1b[";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
+constexpr std::string_view kEraseToEnd = "\x1b[K";
+constexpr std::string_view kResetColors = "\x1b[0m";
+constexpr std::string_view kTextSet = "\x1b(B";
+constexpr std::string_view kLineSet = "\x1b(0";
+// With the line set as G1: ASCII as G0, the lines as G1, and the shifts between them.
+constexpr std::string_view kTextAndLineSets = "\x1b(B\x1b)0";
+constexpr std::string_view kShiftIn = "\x0f";
+constexpr std::string_view kShiftOut = "\x0e";
+
+// Writing fewer blanks than this at the end of a row is cheaper than erasing them.
+constexpr int kBlanksWorthErasing = 3;
+
+// A cell the terminal may show anything in: equal to no cell of the screen.
+constexpr Cell kUnknownCell{' ', 0xFF, 0xFF};
+// The blank the terminal is cleared to: the PC console's own start-up colours.
+constexpr Cell kClearBlank{' ', kLightGrey, kBlack};
+
+// ANSI colour number of each console colour 0-7 (console blue is ANSI 4, and so on).
+constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
+
+struct Rgb {
+  int red;
+  int green;
+  int blue;
+};
+constexpr std::array<Rgb, 16> kVgaPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// The 256-colour palette: a 6x6x6 cube at these levels from index 16, then 24 greys.
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+constexpr int kFirstCubeIndex = 16;
+constexpr int kFirstGreyIndex = 232;
+constexpr int kPaletteSize = 256;
+
+constexpr Rgb paletteColor(int index) {
+  if (index < kFirstGreyIndex) {
+    const int n = index - kFirstCubeIndex;
+    return {kCubeLevels[static_cast<std::size_t>(n / 36)],
+            kCubeLevels[static_cast<std::size_t>(n / 6 % 6)],
+            kCubeLevels[static_cast<std::size_t>(n % 6)]};
+  }
+  const int grey = 8 + 10 * (index - kFirstGreyIndex);
+  return {grey, grey, grey};
+}
+
+constexpr int squaredDistance(const Rgb& a, const Rgb& b) {
+  return (a.red - b.red) * (a.red - b.red) + (a.green - b.green) * (a.green - b.green) +
+         (a.blue - b.blue) * (a.blue - b.blue);
+}
+
+// The palette's own colours 0-15 are the terminal's choice; the cube and the greys are
+// fixed, so the nearest of them keeps the VGA contrast.
+constexpr std::array<int, 16> nearestPaletteIndices() {
+  std::array<int, 16> indices{};
+  for (std::size_t color = 0; color < indices.size(); ++color) {
+    int best = kFirstCubeIndex;
+    for (int index = kFirstCubeIndex; index < kPaletteSize; ++index) {
+      if (squaredDistance(paletteColor(index), kVgaPalette[color]) <
+          squaredDistance(paletteColor(best), kVgaPalette[color])) {
+        best = index;
+      }
+    }
+    indices[color] = best;
+  }
+  return indices;
+}
+constexpr std::array<int, 16> kPaletteIndices = nearestPaletteIndices();
+
+// A code page 437 terminal still acts on the control bytes 1-31 and 127, so their
+// glyphs go out as the nearest printable code.
+constexpr std::string_view kCp437ControlStandIns =
+    " OO****\xF9\xDBo\xDB*****><|!PS\xDC|^v><\xC0-^v";
+constexpr char kHouseStandIn = '^';
+constexpr unsigned char kDelete = 0x7F;
+
+// The nearest ASCII of the glyphs of codes 0-31 and 128-255.
+constexpr std::string_view kAsciiControlStandIns = " OO****.#o#*****><|!PS_|^v><L-^v";
+constexpr std::string_view kAsciiHighStandIns =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    ".:#|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++ _||\""
+    "aBGpSsutFOOd8fen"
+    "=+><()/~o..vn2# ";
+constexpr unsigned char kFirstHighCode = 0x80;
+// Latin-1's printable characters beyond ASCII, the no-break space included.
+constexpr char32_t kFirstLatin1Letter = 0xA0;
+constexpr char32_t kLastLatin1Character = 0xFF;
+// The shades and box lines 176-218 as symbols of the DEC special graphics set: the
+// checkerboard and single lines (it has no double ones).
+constexpr std::string_view kDecLineSymbols =
+    "aaaxuuukkuxkjjjk"
+    "mvwtqnttmlvwtqnv"
+    "vwwmmllnnjl";
+constexpr unsigned char kFirstLineCode = 0xB0;
+constexpr unsigned char kFullBlock = 0xDB;
+// Bytes that show the same in the DEC special graphics set as in ASCII.
+constexpr char kFirstLineSetByte = 0x5F;
+
+bool isBlank(const Cell& cell) {
+  return cell.glyph == ' ' || cell.glyph == 0;
+}
+
+// Whether the terminal would show the two cells alike: a blank shows no foreground.
+bool looksSame(const Cell& a, const Cell& b) {
+  if (isBlank(a) && isBlank(b)) {
+    return a.background == b.background;
+  }
+  return a == b;
+}
+
+// REP: the glyph just written, count more times.
+std::string repeatLast(int count) {
+  return std::string{kCsi} + std::to_string(count) + 'b';
+}
+
+// ECH: count cells from the cursor erased, the cursor left where it is.
+std::string eraseCharacters(int count) {
+  return std::string{kCsi} + (count == 1 ? "" : std::to_string(count)) + 'X';
+}
+
+std::string rgbParameters(int selector, const Rgb& rgb) {
+  return std::to_string(selector) + ";2;" + std::to_string(rgb.red) + ';' +
+         std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
+}
+
+std::string utf8Glyph(unsigned char code) {
+  std::string utf8;
+  appendUtf8(utf8, cp437ToUnicode(code));
+  return utf8;
+}
+
+char cp437Glyph(unsigned char code) {
+  if (code < kCp437ControlStandIns.size()) {
+    return kCp437ControlStandIns[code];
+  }
+  return code == kDelete ? kHouseStandIn : static_cast<char>(code);
+}
+
+char asciiGlyph(unsigned char code) {
+  if (code < kAsciiControlStandIns.size()) {
+    return kAsciiControlStandIns[code];
+  }
+  if (code == kDelete) {
+    return kHouseStandIn;
+  }
+  return code < kFirstHighCode ? static_cast<char>(code)
+                               : kAsciiHighStandIns[code - kFirstHighCode];
+}
+
+// The Latin-1 byte of a glyph that Latin-1 has (é, £, ½, °, ...); the blank of code 0
+// and ASCII stay ASCII.
+std::optional<char> latin1Glyph(unsigned char code) {
+  const char32_t character = cp437ToUnicode(code);
+  if (character < kFirstLatin1Letter || character > kLastLatin1Character) {
+    return std::nullopt;
+  }
+  return static_cast<char>(character);
+}
+
+bool isDecLine(unsigned char code) {
+  return code >= kFirstLineCode && code - kFirstLineCode < static_cast<int>(kDecLineSymbols.size());
+}
+
+// The words of text in lines of at most width characters; a longer word is cut.
+std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    std::string_view word = text.substr(start, end - start);
+    start = end + 1;
+    while (!word.empty()) {
+      const std::size_t needed = line.empty() ? word.size() : line.size() + 1 + word.size();
+      if (needed <= width) {
+        line += line.empty() ? "" : " ";
+        line += word;
+        word = {};
+      } else if (!line.empty()) {
+        lines.push_back(std::move(line));
+        line.clear();
+      } else {
+        lines.emplace_back(word.substr(0, width));
+        word.remove_prefix(width);
+      }
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+}  // namespace
+
+Renderer::Renderer(RenderOptions options)
+    : options_(options), switchesGlyphSets_(switchesGlyphSets()) {
+  for (std::size_t code = 0; code < glyphs_.size(); ++code) {
+    glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
+  }
+}
+
+Renderer::Glyph Renderer::glyphFor(unsigned char code) const {
+  switch (charsetRow(options_.charset).glyphs) {
+    case GlyphEncoding::kUtf8:
+      return Glyph{utf8Glyph(code)};
+    case GlyphEncoding::kCp437:
+      return Glyph{std::string(1, cp437Glyph(code))};
+    case GlyphEncoding::kLatin1:
+      if (const auto latin1 = latin1Glyph(code)) {
+        return Glyph{std::string(1, *latin1), GlyphSet::kText};
+      }
+      break;
+    case GlyphEncoding::kAscii:
+      break;
+  }
+  return asciiGlyphFor(code);
+}
+
+Renderer::Glyph Renderer::asciiGlyphFor(unsigned char code) const {
+  if (code == kFullBlock) {
+    return Glyph{" ", GlyphSet::kEither, true};
+  }
+  if (options_.lines != LineDrawing::kDecGraphics) {
+    return Glyph{std::string(1, asciiGlyph(code))};
+  }
+  if (isDecLine(code)) {
+    return Glyph{std::string(1, kDecLineSymbols[code - kFirstLineCode]), GlyphSet::kLines};
+  }
+  const char ascii = asciiGlyph(code);
+  return Glyph{std::string(1, ascii),
+               ascii < kFirstLineSetByte ? GlyphSet::kEither : GlyphSet::kText};
+}
+
+void Renderer::invalidate() {
+  cleared_ = false;
+  pen_.reset();
+  glyphSet_.reset();
+  place_.reset();
+  cursorVisible_.reset();
+}
+
+std::string Renderer::frame(const Screen& screen, bool showCursor) {
+  std::string out;
+  if (!showCursor) {
+    setCursorVisibility(out, CursorVisibility::kHidden);
+  }
+  if (!cleared_) {
+    clearTerminal(out);
+  }
+  for (int row = 1; row <= kRows; ++row) {
+    std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
+    if (painted != screen.rowStamp(row)) {
+      paintRow(out, screen, row);
+      painted = screen.rowStamp(row);
+    }
+  }
+  if (showCursor) {
+    placeCursor(out, screen);
+  }
+  return out;
+}
+
+std::string Renderer::leave() {
+  std::string out{kResetColors};
+  useGlyphSet(out, GlyphSet::kText);
+  out += kShowCursor;
+  out += cheapestMove(std::nullopt, Place{kRows, 1}, motion());
+  pen_.reset();
+  place_ = Place{kRows, 1};
+  cursorVisible_ = true;
+  return out;
+}
+
+std::string Renderer::smallTerminalNotice(int rows, int columns) {
+  invalidate();
+  std::string out{kResetColors};
+  designateGlyphSets(out);
+  useGlyphSet(out, GlyphSet::kText);
+  out += kHideCursor;
+  out += kHomeAndErase;
+  cursorVisible_ = false;
+  const std::vector<std::string> lines = smallTerminalNoticeLines(rows, columns);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    out += i == 0 ? "" : lineStart(options_.lineFeed);
+    out += lines[i];
+  }
+  return out;
+}
+
+std::vector<std::string> smallTerminalNoticeLines(int rows, int columns) {
+  const std::string notice = "This terminal has " + std::to_string(columns) + " columns and " +
+                             std::to_string(rows) + " rows. The screen needs at least " +
+                             std::to_string(kColumns) + " columns and " + std::to_string(kRows) +
+                             " rows: please enlarge the window.";
+  std::vector<std::string> lines =
+      wrapWords(notice, static_cast<std::size_t>(std::max(columns, 1)));
+  lines.resize(std::min(lines.size(), static_cast<std::size_t>(std::max(rows, 1))));
+  return lines;
+}
+
+void Renderer::clearTerminal(std::string& out) {
+  usePen(out, kClearBlank);
+  designateGlyphSets(out);
+  out += kHomeAndErase;
+  const Cell erased = options_.backColorErase ? kClearBlank : kUnknownCell;
+  for (Row& row : shown_) {
+    row.fill(erased);
+  }
+  painted_.fill(0);
+  place_ = Place{1, 1};
+  cleared_ = true;
+}
+
+// The sets are designated once a clear; from then on each switch is one byte.
+void Renderer::designateGlyphSets(std::string& out) {
+  if (switchesGlyphSets_ && options_.abilities.shiftedLineSet) {
+    out += kTextAndLineSets;
+  }
+}
+
+void Renderer::paintRow(std::string& out, const Screen& screen, int row) {
+  const int eraseFrom = eraseStart(screen, row);
+  for (int column = nextChange(screen, row, 1, eraseFrom); column < eraseFrom;
+       column = nextChange(screen, row, column, eraseFrom)) {
+    column = paintRun(out, screen, row, column, eraseFrom);
+  }
+  if (eraseFrom <= kColumns) {
+    eraseRest(out, screen, screen.cell(row, kColumns), row, eraseFrom);
+  }
+}
+
+int Renderer::nextChange(const Screen& screen, int row, int first, int end) const {
+  int column = first;
+  while (column < end && !differs(screen, row, column)) {
+    ++column;
+  }
+  return column;
+}
+
+int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
+  const Cell& cell = screen.cell(row, first);
+  int last = first;
+  for (int column = first + 1; column < end && looksSame(screen.cell(row, column), cell);
+       ++column) {
+    if (differs(screen, row, column)) {
+      last = column;
+    }
+  }
+  return last;
+}
+
+// A run of one glyph is repeated (REP) or, for blanks, erased (ECH) where that is
+// cheaper than writing it, the move to the next change included.
+int Renderer::paintRun(std::string& out, const Screen& screen, int row, int first, int end) {
+  const Cell& cell = screen.cell(row, first);
+  const TerminalAbilities& abilities = options_.abilities;
+  int last = runEnd(screen, row, first, end);
+  // Some terminals (libvterm 0.1) take a REP that leaves the cursor in the last column
+  // as one that filled it, and wrap the next glyph.
+  if (last == kColumns - 1) {
+    --last;
+  }
+  const int count = last - first + 1;
+  const bool canErase = isBlank(cell) && options_.backColorErase && abilities.eraseCharacters;
+  if (count <= 1 || (!abilities.repeat && !canErase)) {
+    return writeSpan(out, screen, row, first, end);
+  }
+  const std::size_t glyphBytes = glyphs_[cell.glyph].bytes.size();
+  const int next = nextChange(screen, row, last + 1, end);
+  // Where the cursor goes after the run: the next change, or the erase that ends the row.
+  const std::optional<Place> after =
+      next <= kColumns ? std::optional<Place>(Place{row, next}) : std::nullopt;
+  auto moveCost = [&](Place from) {
+    return after ? cheapestMoveLength(from, *after, motion()) : 0;
+  };
+  // REP always has its count; ECH only one other than 1.
+  const std::size_t moveAfterRun = moveCost({row, last + 1});
+  const std::size_t written = glyphBytes * static_cast<std::size_t>(count) + moveAfterRun;
+  const std::size_t repeated =
+      abilities.repeat ? glyphBytes + countedSequenceLength(std::max(count - 1, 2)) + moveAfterRun
+                       : written;
+  const std::size_t erased =
+      canErase ? countedSequenceLength(count) + moveCost({row, first}) : written;
+  if (erased < written && erased < repeated) {
+    eraseCells(out, screen, row, first, last);
+  } else if (repeated < written) {
+    repeatCell(out, screen, row, first, last);
+  } else {
+    return writeSpan(out, screen, row, first, end);
+  }
+  return next;
+}
+
+// The changed cells from first on, one after the other, up to the start of a run.
+int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int first, int end) {
+  moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
+  int column = first;
+  do {
+    writeCell(out, screen.cell(row, column), row, column);
+    ++column;
+  } while (
+      column < end && differs(screen, row, column) &&
+      !(column + 1 < end && looksSame(screen.cell(row, column + 1), screen.cell(row, column))));
+  return column;
+}
+
+void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int first, int last) {
+  moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
+  writeCell(out, screen.cell(row, first), row, first);
+  out += repeatLast(last - first);
+  Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  for (int column = first + 1; column <= last; ++column) {
+    shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
+  }
+  place_ = Place{row, last + 1};
+}
+
+void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int first, int last) {
+  const Cell& blank = screen.cell(row, first);
+  moveTo(out, screen, Place{row, first});
+  usePen(out, blank);
+  out += eraseCharacters(last - first + 1);
+  Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  std::fill(shown.begin() + first - 1, shown.begin() + last, blank);
+}
+
+int Renderer::eraseStart(const Screen& screen, int row) const {
+  const Cell& last = screen.cell(row, kColumns);
+  // A terminal erases in the background colour in force, never in reverse video.
+  if (!options_.backColorErase || !isBlank(last) || lookOf(last).reverse) {
+    return kColumns + 1;
+  }
+  int start = kColumns;
+  while (start > 1 && isBlank(screen.cell(row, start - 1)) &&
+         screen.cell(row, start - 1).background == last.background) {
+    --start;
+  }
+  while (start <= kColumns && !differs(screen, row, start)) {
+    ++start;
+  }
+  int changedBlanks = 0;
+  for (int column = start; column <= kColumns; ++column) {
+    changedBlanks += differs(screen, row, column) ? 1 : 0;
+  }
+  return changedBlanks >= kBlanksWorthErasing ? start : kColumns + 1;
+}
+
+bool Renderer::differs(const Screen& screen, int row, int column) const {
+  return !looksSame(shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
+                    screen.cell(row, column));
+}
+
+void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column) {
+  const Glyph& glyph = glyphs_[cell.glyph];
+  usePen(out, cell);
+  useGlyphSet(out, glyph.set);
+  out += glyph.bytes;
+  shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = cell;
+  place_ = Place{row, column + 1};
+}
+
+void Renderer::eraseRest(std::string& out, const Screen& screen, const Cell& blank, int row,
+                         int column) {
+  moveTo(out, screen, Place{row, column});
+  usePen(out, blank);
+  out += kEraseToEnd;
+  Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  std::fill(shown.begin() + column - 1, shown.end(), blank);
+}
+
+void Renderer::moveTo(std::string& out, const Screen& screen, Place target, Arrival arrival) {
+  if (place_ == target) {
+    return;
+  }
+  out += bestMove(screen, target, arrival);
+  place_ = target;
+}
+
+// Whether a glyph written now lands at target by wrapping from the row above's last
+// column.
+bool Renderer::wrapsInto(Place target) const {
+  return options_.abilities.autoWrap && terminalColumns_ == kColumns && place_ &&
+         *place_ == Place{target.row - 1, kColumns + 1} && target.column == 1;
+}
+
+std::string Renderer::bestMove(const Screen& screen, Place target, Arrival arrival) const {
+  if (arrival == Arrival::kForGlyph && wrapsInto(target)) {
+    return {};
+  }
+  std::string best = cheapestMove(place_, target, motion());
+  if (!place_ || target.column == 1) {
+    return best;
+  }
+  // A cell written again costs a byte at least.
+  auto mayBeShorter = [&best](int cells) { return static_cast<std::size_t>(cells) < best.size(); };
+  if (place_->row == target.row && place_->column < target.column &&
+      mayBeShorter(target.column - place_->column)) {
+    // Writing the unchanged cells in between again moves the cursor too.
+    if (auto cells = rewrite(screen, target.row, place_->column, target.column - 1);
+        cells && cells->size() < best.size()) {
+      best = std::move(*cells);
+    }
+  }
+  const Place rowStart{target.row, 1};
+  if (!mayBeShorter(target.column - 1)) {
+    return best;
+  }
+  if (auto cells = rewrite(screen, target.row, 1, target.column - 1)) {
+    const std::string start = wrapsInto(rowStart) ? "" : cheapestMove(place_, rowStart, motion());
+    if (start.size() + cells->size() < best.size()) {
+      best = start + *cells;
+    }
+  }
+  return best;
+}
+
+CursorMotion Renderer::motion() const {
+  return CursorMotion{options_.lineFeed, options_.abilities.columnAndRowAddress};
+}
+
+std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int first,
+                                             int last) const {
+  std::string out;
+  const Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  for (int column = first; column <= last; ++column) {
+    const Cell& cell = screen.cell(row, column);
+    const Glyph& glyph = glyphs_[cell.glyph];
+    if (!looksSame(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell) ||
+        !glyphSetFits(glyph.set)) {
+      return std::nullopt;
+    }
+    out += glyph.bytes;
+  }
+  return out;
+}
+
+bool Renderer::penFits(const Cell& cell) const {
+  if (!pen_) {
+    return false;
+  }
+  if (options_.colors == ColorMode::kMono) {
+    return pen_->look == lookOf(cell);
+  }
+  if (pen_->background != cell.background) {
+    return false;
+  }
+  if (isBlank(cell)) {
+    return !pen_->reversed;
+  }
+  return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
+}
+
+bool Renderer::reversed(const Cell& cell) const {
+  return !isBlank(cell) && glyphs_[cell.glyph].reversed;
+}
+
+MonoLook Renderer::lookOf(const Cell& cell) const {
+  if (options_.colors != ColorMode::kMono) {
+    return MonoLook{};
+  }
+  return monoLookOf(cell, reversed(cell) ? GlyphInversion::kInverted : GlyphInversion::kNone);
+}
+
+bool Renderer::glyphSetFits(GlyphSet set) const {
+  return set == GlyphSet::kEither || glyphSet_ == set;
+}
+
+// Only an ASCII terminal that draws lines is ever switched to the line set; any other
+// is left with the set it has.
+void Renderer::useGlyphSet(std::string& out, GlyphSet set) {
+  if (!switchesGlyphSets_ || glyphSetFits(set)) {
+    return;
+  }
+  if (options_.abilities.shiftedLineSet) {
+    out += set == GlyphSet::kLines ? kShiftOut : kShiftIn;
+  } else {
+    out += set == GlyphSet::kLines ? kLineSet : kTextSet;
+  }
+  glyphSet_ = set;
+}
+
+bool Renderer::switchesGlyphSets() const {
+  const GlyphEncoding glyphs = charsetRow(options_.charset).glyphs;
+  return (glyphs == GlyphEncoding::kAscii || glyphs == GlyphEncoding::kLatin1) &&
+         options_.lines == LineDrawing::kDecGraphics;
+}
+
+void Renderer::usePen(std::string& out, const Cell& cell) {
+  if (penFits(cell)) {
+    return;
+  }
+  // A blank needs only its background; the foreground in force may stay.
+  const Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
+                   reversed(cell), lookOf(cell)};
+  out += kCsi;
+  out += colorParameters(pen_, wanted);
+  out += 'm';
+  pen_ = wanted;
+}
+
+std::string Renderer::colorParameters(std::optional<Pen> from, Pen to) const {
+  if (options_.colors == ColorMode::kMono) {
+    return monoParameters(from ? std::optional<MonoLook>(from->look) : std::nullopt, to.look);
+  }
+  std::string out;
+  auto add = [&out](const std::string& parameter) {
+    if (!parameter.empty()) {
+      out += out.empty() ? "" : ";";
+      out += parameter;
+    }
+  };
+  if (!from) {
+    // Also ends any bold, underline or reverse left over from before the program.
+    add("0");
+  }
+  if (to.reversed != (from && from->reversed)) {
+    add(to.reversed ? "7" : "27");
+  }
+  if (!from || from->foreground != to.foreground) {
+    add(foregroundParameters(from, to));
+  }
+  if (!from || from->background != to.background) {
+    add(backgroundParameters(to.background));
+  }
+  return out;
+}
+
+std::string Renderer::foregroundParameters(std::optional<Pen> from, Pen to) const {
+  const int color = to.foreground;
+  const int ansi = kAnsiOrder[static_cast<std::size_t>(color % 8)];
+  switch (options_.colors) {
+    case ColorMode::k24Bit:
+      return rgbParameters(38, kVgaPalette[static_cast<std::size_t>(color)]);
+    case ColorMode::k256:
+      return "38;5;" + std::to_string(kPaletteIndices[static_cast<std::size_t>(color)]);
+    case ColorMode::k16:
+      return std::to_string((color < 8 ? 30 : 90) + ansi);
+    case ColorMode::k8:
+    case ColorMode::kMono:
+      break;
+  }
+  // Eight colours: a bright one is bold in its base colour.
+  const bool bright = color >= 8;
+  std::string out;
+  if (bright != (from && from->foreground >= 8)) {
+    out = bright ? "1" : "22";
+  }
+  if (!from || from->foreground % 8 != color % 8) {
+    out += out.empty() ? "" : ";";
+    out += std::to_string(30 + ansi);
+  }
+  return out;
+}
+
+std::string Renderer::backgroundParameters(int color) const {
+  switch (options_.colors) {
+    case ColorMode::k24Bit:
+      return rgbParameters(48, kVgaPalette[static_cast<std::size_t>(color)]);
+    case ColorMode::k256:
+      return "48;5;" + std::to_string(kPaletteIndices[static_cast<std::size_t>(color)]);
+    case ColorMode::k16:
+    case ColorMode::k8:
+    case ColorMode::kMono:
+      break;
+  }
+  return std::to_string(40 + kAnsiOrder[static_cast<std::size_t>(color)]);
+}
+
+void Renderer::placeCursor(std::string& out, const Screen& screen) {
+  // The cursor due in column 81 is shown in column 80, where a terminal waiting to
+  // wrap after the last column already shows it.
+  const Place target{screen.cursor().row, std::min(screen.cursor().column, kColumns)};
+  const bool waitingToWrap = place_ == Place{target.row, kColumns + 1} && target.column == kColumns;
+  if (!waitingToWrap) {
+    moveTo(out, screen, target);
+  }
+  setCursorVisibility(out, CursorVisibility::kShown);
+}
+
+void Renderer::setCursorVisibility(std::string& out, CursorVisibility visibility) {
+  const bool visible = visibility == CursorVisibility::kShown;
+  if (cursorVisible_ != visible) {
+    out += visible ? kShowCursor : kHideCursor;
+    cursorVisible_ = visible;
+  }
+}
+
+}  // namespace console

@@ -1,0 +1,225 @@
+#include "console/terminal/terminal_profile.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "console/base/charset.h"
+
+namespace console {
+
+namespace {
+
+constexpr int kCubeColors = 256;
+// What glibc names the C locale's codeset.
+constexpr std::string_view kCLocaleCodeset = "ANSI_X3.4-1968";
+constexpr int kSixteenColors = 16;
+constexpr int kEightColors = 8;
+
+// The terminals whose terminfo entries say 8 colours where the emulators show 256.
+constexpr std::array<std::string_view, 6> kUnderstatingFamilies = {"xterm",  "screen", "tmux",
+                                                                   "mlterm", "putty",  "rxvt"};
+// Parts of an entry's name that say something of its colours.
+constexpr std::array<std::string_view, 3> kColorWords = {"color", "mono", "-m"};
+// GNU screen and tmux may name the terminal they run in after a dot.
+constexpr std::array<std::string_view, 2> kMultiplexers = {"screen", "tmux"};
+
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
+template <std::size_t N>
+bool isOneOf(std::string_view text, const std::array<std::string_view, N>& names) {
+  return std::find(names.begin(), names.end(), text) != names.end();
+}
+
+// language_territory.codeset@modifier: the codeset part, empty when there is none
+// (C, POSIX, en_US).
+std::string_view codesetOfName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) {
+    return {};
+  }
+  const std::string_view rest = name.substr(dot + 1);
+  return rest.substr(0, rest.find('@'));
+}
+
+// The variable that names the character type's locale, as setlocale() picks it.
+std::string_view effectiveLocaleName(const LocaleSettings& locale) {
+  for (const auto* variable : {&locale.lcAll, &locale.lcCtype, &locale.lang}) {
+    if (*variable && !(*variable)->empty()) {
+      return **variable;
+    }
+  }
+  return "C";
+}
+
+bool startsWith(const std::optional<std::string>& text, std::string_view prefix) {
+  return text && std::string_view(*text).substr(0, prefix.size()) == prefix;
+}
+
+// GNU screen drops 24-bit SGR; tmux within it takes them itself.
+bool screenOutsideTmux(const TerminalSettings& terminal) {
+  return startsWith(terminal.term, "screen") && !terminal.insideTmux;
+}
+
+bool colorTermSaysTruecolor(const TerminalSettings& terminal) {
+  return terminal.colorTerm &&
+         (*terminal.colorTerm == "truecolor" || *terminal.colorTerm == "24bit");
+}
+
+// The forms of the capabilities that the renderer sends, in terminfo's notation.
+constexpr std::string_view kRepeatForm = "%p1%c\x1b[%p2%{1}%-%db";
+constexpr std::string_view kEraseCharactersForm = "\x1b[%p1%dX";
+constexpr std::string_view kColumnAddressForm = "\x1b[%i%p1%dG";
+constexpr std::string_view kRowAddressForm = "\x1b[%i%p1%dd";
+constexpr std::string_view kShiftOut = "\x0e";
+constexpr std::string_view kShiftIn = "\x0f";
+constexpr std::string_view kDesignateLinesAsG1 = "\x1b)0";
+
+// The VT100 symbols the renderer draws with: the checkerboard and the box lines.
+constexpr std::string_view kLineSymbols = "ajklmnqtuvwx";
+
+bool offersSymbol(std::string_view pairs, char symbol) {
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == symbol) {
+      return pairs[i + 1] == symbol;
+    }
+  }
+  return false;
+}
+
+template <typename Value, std::size_t N>
+std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>, N>& names,
+                            std::string_view text) {
+  const auto* match = std::find_if(names.begin(), names.end(),
+                                   [&](const auto& entry) { return entry.first == text; });
+  return match == names.end() ? std::nullopt : std::optional<Value>(match->second);
+}
+
+}  // namespace
+
+TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
+                              const TerminalSettings& terminal) {
+  return TerminalProfile{
+      .charset = chooseCharset(requests.charset, locale),
+      .colors = chooseColors(requests.colors, terminal),
+      .backColorErase = chooseBackColorErase(terminal),
+      .lines = chooseLineDrawing(terminal),
+      .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
+      .modes = chooseModes(requests, terminal),
+      .abilities = chooseAbilities(terminal),
+  };
+}
+
+Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale) {
+  if (requested) {
+    return *requested;
+  }
+  const std::string_view named = codesetOfName(effectiveLocaleName(locale));
+  // A static C library "loads" any locale as the C locale: its codeset then says
+  // nothing about a name that asks for another.
+  const bool loaded =
+      locale.loadedCodeset && !(*locale.loadedCodeset == kCLocaleCodeset && !named.empty() &&
+                                charsetOfCodeset(named) != Charset::kAscii);
+  return charsetOfCodeset(loaded ? *locale.loadedCodeset : named);
+}
+
+ColorMode chooseColors(std::optional<ColorMode> requested, const TerminalSettings& terminal) {
+  if (requested) {
+    return *requested;
+  }
+  const std::optional<TerminfoEntry>& entry = terminal.terminfo;
+  if (terminal.noColor || (entry && entry->colors <= 0)) {
+    return ColorMode::kMono;
+  }
+  const bool fewerThanCube = entry && entry->colors < kCubeColors;
+  if ((colorTermSaysTruecolor(terminal) && !screenOutsideTmux(terminal) && !fewerThanCube) ||
+      (entry && entry->directColor)) {
+    return ColorMode::k24Bit;
+  }
+  if (!entry) {
+    return ColorMode::k16;
+  }
+  if (entry->colors >= kCubeColors ||
+      (entry->colors == kEightColors && terminal.term && understatesColors(*terminal.term))) {
+    return ColorMode::k256;
+  }
+  return entry->colors >= kSixteenColors ? ColorMode::k16 : ColorMode::k8;
+}
+
+bool understatesColors(std::string_view term) {
+  const std::size_t dot = term.find('.');
+  if (dot != std::string_view::npos && isOneOf(term.substr(0, dot), kMultiplexers)) {
+    return understatesColors(term.substr(dot + 1));
+  }
+  const std::string_view family = term.substr(0, term.find('-'));
+  const std::string_view suffix = term.substr(family.size());
+  return isOneOf(family, kUnderstatingFamilies) &&
+         std::none_of(kColorWords.begin(), kColorWords.end(),
+                      [&](std::string_view word) { return contains(suffix, word); });
+}
+
+bool chooseBackColorErase(const TerminalSettings& terminal) {
+  return !terminal.terminfo || terminal.terminfo->backColorErase;
+}
+
+LineDrawing chooseLineDrawing(const TerminalSettings& terminal) {
+  if (!terminal.terminfo) {
+    return LineDrawing::kDecGraphics;
+  }
+  const std::string_view pairs = terminal.terminfo->alternateCharacters;
+  const bool all = std::all_of(kLineSymbols.begin(), kLineSymbols.end(),
+                               [&](char symbol) { return offersSymbol(pairs, symbol); });
+  return all ? LineDrawing::kDecGraphics : LineDrawing::kAsciiLines;
+}
+
+TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
+  if (!terminal.terminfo) {
+    return {};
+  }
+  const TerminfoEntry& entry = *terminal.terminfo;
+  return TerminalAbilities{
+      .repeat = entry.repeat == kRepeatForm,
+      .eraseCharacters = entry.eraseCharacters == kEraseCharactersForm,
+      .autoWrap = entry.autoMargins && entry.wrapsAfterLastColumn,
+      .columnAndRowAddress =
+          entry.columnAddress == kColumnAddressForm && entry.rowAddress == kRowAddressForm,
+      .shiftedLineSet = (entry.enterLineSet == kShiftOut && entry.exitLineSet == kShiftIn) ||
+                        entry.enableLineSet.find(kDesignateLinesAsG1) != std::string::npos,
+  };
+}
+
+TerminalModeSwitches chooseModes(const TerminalRequests& requests,
+                                 const TerminalSettings& terminal) {
+  TerminalModeSwitches modes;
+  const std::optional<TerminfoEntry>& entry = terminal.terminfo;
+  if (entry && !entry->keypadTransmit.empty() && !entry->keypadLocal.empty()) {
+    modes.keypad = ModeSwitch{.on = entry->keypadTransmit, .off = entry->keypadLocal};
+  }
+  if (requests.mouse == MouseUse::kReports) {
+    modes.mouse = sgrMouseReports();
+  }
+  return modes;
+}
+
+bool cannotAddressCursor(const TerminalSettings& terminal) {
+  return terminal.terminfo && !terminal.terminfo->cursorAddressing;
+}
+
+std::optional<Charset> parseCharset(std::string_view text) {
+  return charsetNamed(text);
+}
+
+std::optional<ColorMode> parseColorMode(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, ColorMode>, 5> kNames = {{
+      {"mono", ColorMode::kMono},
+      {"8", ColorMode::k8},
+      {"16", ColorMode::k16},
+      {"256", ColorMode::k256},
+      {"24bit", ColorMode::k24Bit},
+  }};
+  return lookUp(kNames, text);
+}
+
+}  // namespace console
