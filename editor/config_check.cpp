@@ -20,14 +20,6 @@ struct Source {
   console::BoundedReading reading;
 };
 
-Source readSource(std::string_view operand) {
-  if (operand == kStandardInputOperand) {
-    return {std::string(kStandardInputName), console::readBoundedStandardInput(kLargestConfigFile)};
-  }
-  return {shownFileName(operand),
-          console::readBoundedFile(console::pathFromUtf8(operand), kLargestConfigFile)};
-}
-
 std::string whyUnread(const console::BoundedReading& reading) {
   const std::string limit = std::to_string(kLargestConfigFile) + " bytes";
   switch (reading.outcome) {
@@ -108,15 +100,27 @@ std::string formatProblems(std::string_view fileName, const std::vector<ConfigPr
   return report.str();
 }
 
+// Standard input is checked as it arrives, a file once read whole (it is at most the
+// limit); either way each problem is written as soon as it is found.
 int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset) {
-  const Source source = readSource(operand);
-  if (source.reading.outcome != Outcome::kRead) {
-    out << source.name << ": error: " << whyUnread(source.reading) << '\n';
+  const bool standardInput = operand == kStandardInputOperand;
+  const std::string name = standardInput ? std::string(kStandardInputName) : shownFileName(operand);
+  ProblemReport report(out, name, charset);
+  ConfigStreamReader reader([&report](const ConfigProblem& problem) { report.add(problem); });
+  const console::BoundedReading reading =
+      standardInput ? console::readBoundedStandardInput(kLargestConfigFile,
+                                                        [&](std::string_view piece) {
+                                                          reader.feed(piece);
+                                                          out.flush();
+                                                        })
+                    : console::readBoundedFile(console::pathFromUtf8(operand), kLargestConfigFile);
+  if (reading.outcome != Outcome::kRead) {
+    out << name << ": error: " << whyUnread(reading) << '\n';
     return console::kFailureExitStatus;
   }
-  ProblemReport report(out, source.name, charset);
-  ConfigStreamReader reader([&report](const ConfigProblem& problem) { report.add(problem); });
-  reader.feed(source.reading.bytes);
+  if (!standardInput) {
+    reader.feed(reading.bytes);
+  }
   std::move(reader).finish();
   return report.finish();
 }
