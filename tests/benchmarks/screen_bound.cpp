@@ -4,7 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <memory>
@@ -989,7 +988,6 @@ std::string Programme::solve() {
   for (int state = bestBack_.from; state >= 0;) {
     const Back& back = back_[static_cast<std::size_t>(state)];
     pieces.push_back(stepBytes(state, back));
-    if (std::getenv("BOUND_DEBUG")) { const Key k = keyOf(state); std::fprintf(stderr, "cell %d place %d erase %d set %d pen %d step %d count %d cost %lld bytes %zu\n", k.cell, k.place, k.erase, k.set, k.pen, int(back.step), back.count, (long long)cost_[state], pieces.back().size()); }
     state = back.from;
   }
   std::string bytes;
