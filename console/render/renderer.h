@@ -22,6 +22,10 @@
 
 namespace console {
 
+// How an SGR starts with a reset: with an empty parameter (ESC [ ; 1 m, ECMA-48's
+// default), or with 0 for a terminal that takes no empty one.
+enum class SgrReset { kEmptyParameter, kZero };
+
 struct RenderOptions {
   ColorMode colors = ColorMode::k16;
   // The screen model stays code page 437 whatever the terminal's character set.
@@ -35,6 +39,7 @@ struct RenderOptions {
   TerminalAbilities abilities{};
   // What an LF does on its way: the host knows whether its driver adds a CR.
   LineFeed lineFeed = LineFeed::kMovesDown;
+  SgrReset sgrReset = SgrReset::kEmptyParameter;
 };
 
 // The words of the notice of a terminal smaller than the screen, wrapped into
@@ -89,7 +94,12 @@ class Renderer {
   void paintRow(std::string& out, const Screen& screen, int row);
   // Paints the changed cell at first, or the run from it; returns a column after what
   // was painted, from which the next change is looked for.
-  int paintRun(std::string& out, const Screen& screen, int row, int first, int end);
+  int paintRun(std::string& out, const Screen& screen, int row, int changed, int end);
+  // Where a run of one glyph whose first change is at `changed` is best started.
+  [[nodiscard]] int runStart(const Screen& screen, int row, int changed) const;
+  [[nodiscard]] bool repeatsToRowEnd(const Screen& screen, int row, int last) const;
+  // The bytes of the move that takes the cursor to target for a glyph.
+  [[nodiscard]] std::size_t arrivalLength(Place target) const;
   int writeSpan(std::string& out, const Screen& screen, int row, int first, int end);
   void writeCell(std::string& out, const Cell& cell, int row, int column);
   // Columns first..last all look like their first cell.
@@ -122,13 +132,17 @@ class Renderer {
   // Whether the terminal shows the cell otherwise than the screen has it.
   [[nodiscard]] bool differs(const Screen& screen, int row, int column) const;
   [[nodiscard]] bool penFits(const Cell& cell) const;
+  // Whether the terminal shows a cell written as `shown` as the screen has `wanted`.
+  [[nodiscard]] bool looksAlike(const Cell& shown, const Cell& wanted) const;
   [[nodiscard]] bool glyphSetFits(GlyphSet set) const;
   [[nodiscard]] bool switchesGlyphSets() const;
   [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
   // The cell's look without colours; the default look when colours are sent.
   [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
-  [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
+  [[nodiscard]] std::string resetSequence() const;
+  [[nodiscard]] std::string sgrParameters(std::optional<Pen> from, const Pen& to) const;
+  [[nodiscard]] std::string changeParameters(std::optional<Pen> from, const Pen& to) const;
   [[nodiscard]] std::string foregroundParameters(std::optional<Pen> from, Pen to) const;
   [[nodiscard]] std::string backgroundParameters(int color) const;
 

@@ -11,7 +11,6 @@
 // are there, the CPU paysetup.exe uses at the menu with keys from a pipe.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -237,32 +236,37 @@ CpuUse cpuUse(pid_t pid) {
 }
 
 // A program run to its end with its standard input from a file and its output to
-// /dev/null, in the directory: its peak resident memory in KiB, from the kernel.
-long peakKiBOfRun(const std::vector<std::string>& argv, const std::filesystem::path& input,
+// /dev/null, in the directory: its peak resident memory in KiB. GNU time starts it and
+// reports it: a child of this large process would count this one's pages from before
+// its exec.
+long peakKiBOfRun(std::vector<std::string> argv, const std::filesystem::path& input,
                   const std::filesystem::path& directory) {
+  const std::filesystem::path report = directory / "peak-memory";
+  argv.insert(argv.begin(), {programOnPath("time"), "-f", "%M", "-o", report.string()});
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   std::vector<char*> arguments;
-  for (const std::string& argument : argv) {
-    arguments.push_back(const_cast<char*>(argument.c_str()));
+  for (std::string& argument : argv) {
+    arguments.push_back(argument.data());
   }
   arguments.push_back(nullptr);
   pid_t pid = 0;
   const int spawned =
       posix_spawn(&pid, arguments.front(), &actions, nullptr, arguments.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    fail("cannot start " + argv.front());
-  }
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) {
-    fail("lost " + argv.front());
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
+    fail("cannot run " + argv.back());
   }
-  return usage.ru_maxrss;
+  std::istringstream text(testing_support::fileContents(report).value_or(""));
+  long kib = 0;
+  if (!(text >> kib)) {
+    fail("no peak memory for " + argv.back());
+  }
+  return kib;
 }
 
 // Everything the terminal shows, to recognise a frame when it appears again.
