@@ -104,7 +104,8 @@ std::string formatProblems(std::string_view fileName, const std::vector<ConfigPr
 // limit); either way each problem is written as soon as it is found.
 int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset) {
   const bool standardInput = operand == kStandardInputOperand;
-  const std::string name = standardInput ? std::string(kStandardInputName) : shownFileName(operand);
+  const std::string name =
+      standardInput ? std::string(kStandardInputName) : shownFileName(operand, charset);
   ProblemReport report(out, name, charset);
   ConfigStreamReader reader([&report](const ConfigProblem& problem) { report.add(problem); });
   const console::BoundedReading reading =
@@ -127,7 +128,7 @@ int checkConfig(std::string_view operand, std::ostream& out, console::Charset ch
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,
                                                  std::ostream& out, console::Charset charset) {
-  const Source source{shownFileName(console::utf8NameOf(file)),
+  const Source source{shownFileName(console::utf8NameOf(file), charset),
                       console::readBoundedFile(file, kLargestConfigFile)};
   std::optional<ConfigReading> reading = readReported(source, out);
   if (!reading) {

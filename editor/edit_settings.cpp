@@ -111,7 +111,7 @@ void workOnOptions(console::Console& console, ConfigRecord& record, Opening open
 }  // namespace
 
 MenuExit editSettings(console::Console& console, ConfigRecord& record, console::LineFiles& files,
-                      Opening opening) {
+                      Opening opening, const ConfigOnDisk& config) {
   int selection = 0;
   console.setMouseReporting(console::MouseReporting::kOn);
   for (;;) {
@@ -134,7 +134,7 @@ MenuExit editSettings(console::Console& console, ConfigRecord& record, console::
         editSetting(selection, console, record, opening);
       } else if (selection == kAddMenuOptionsItem) {
         workOnOptions(console, record, opening);
-      } else if (selection == kSaveItem) {
+      } else if (selection == kSaveItem && mayReplace(console, config)) {
         saveConfig(record, files);
         return MenuExit::kSaved;
       }

@@ -12,6 +12,7 @@
 #include "console/program/command_line.h"
 #include "console/program/host_device.h"
 #include "console/program/program_arguments.h"
+#include "console/program/program_ending.h"
 #include "console/program/program_main.h"
 #include "console/program/report_charset.h"
 #include "console/program/standard_files.h"
@@ -52,10 +53,7 @@ int runOnTerminal(const console::TerminalRequests& requests,
     ending = console::ProgramExit{console::kFailureExitStatus,
                                   std::string("paysetup: ") + failure.what()};
   }
-  if (!ending.message.empty()) {
-    std::cerr << ending.message << '\n';
-  }
-  return ending.status;
+  return console::finishProgram(ending);
 }
 
 // The file is read before the terminal is touched: a file that cannot be edited ends

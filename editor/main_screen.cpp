@@ -100,4 +100,14 @@ void drawBackdrop(console::Console& console) {
   console.setColor(console::kYellow, console::kBlue);
 }
 
+void showHelp(console::Console& console, std::span<const std::string_view> lines) {
+  for (int row = kHelpBoxTop; row <= kHelpBoxBottom; ++row) {
+    const auto index = static_cast<std::size_t>(row - kHelpBoxTop);
+    std::string padded(index < lines.size() ? lines[index] : std::string_view{});
+    padded.resize(kHelpBoxWidth, ' ');
+    console.locate(row, kHelpBoxColumn);
+    console.printText(padded, console::LineEnd::kYes);
+  }
+}
+
 }  // namespace editor

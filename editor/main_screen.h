@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,9 @@ constexpr int itemRow(int item) {
 // Paints the whole main screen on a just-cleared screen in 7 on 0; leaves 7 on 0
 // and the cursor at row 23, column 1.
 void drawMainScreen(console::Console& console, std::string_view menuCountText);
+// Writes the lines into the help box in the colour in force, every row of it: the rows
+// below the text with spaces.
+void showHelp(console::Console& console, std::span<const std::string_view> lines);
 // Clears the screen and paints the title bar and backdrop only; leaves 14 on 1 and
 // the cursor at row 24, column 1.
 void drawBackdrop(console::Console& console);

@@ -2,6 +2,7 @@
 
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
+#include "console/base/utf8.h"
 
 namespace editor {
 
@@ -56,31 +57,78 @@ void appendGlyph(std::string& out, unsigned char byte, console::GlyphEncoding gl
   }
 }
 
-// The escaping of every shown text; bytes beyond ASCII count as shown in hexadecimal so
-// that the backslashes come out the same whatever the report's character set.
-std::string escaped(std::string_view text) {
+// Whether a backslash before this text is doubled. Bytes beyond ASCII count as shown in
+// hexadecimal, so that the backslashes come out the same whatever the report's charset.
+bool doublesABackslash(std::string_view rest) {
+  if (rest.empty()) {
+    return false;
+  }
+  const auto next = static_cast<unsigned char>(rest.front());
+  return next == 'x' || next == '\\' || isControl(next) || next >= kFirstHighByte;
+}
+
+// The escaping of every shown text: lengthOfShown gives how many bytes at the start of
+// its text make one character shown as it is, 0 for a byte shown in hexadecimal.
+template <typename LengthOfShown>
+std::string escaped(std::string_view text, LengthOfShown lengthOfShown) {
   std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (isControl(byte)) {
-      appendHex(out, byte);
+  while (!text.empty()) {
+    const std::size_t length = lengthOfShown(text);
+    if (length == 0) {
+      appendHex(out, static_cast<unsigned char>(text.front()));
+      text.remove_prefix(1);
       continue;
     }
-    out += static_cast<char>(byte);
-    if (byte == '\\' && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next == 'x' || next == '\\' || isControl(next) || next >= kFirstHighByte) {
-        out += '\\';
-      }
+    out += text.substr(0, length);
+    const bool backslash = text.front() == '\\';
+    text.remove_prefix(length);
+    if (backslash && doublesABackslash(text)) {
+      out += '\\';
     }
   }
   return out;
 }
 
+// A value's bytes beyond ASCII are code page 437, converted by reportText.
+std::size_t lengthOfShownValueByte(std::string_view text) {
+  return isControl(static_cast<unsigned char>(text.front())) ? 0 : 1;
+}
+
+// C1 controls (U+0080-U+009F) act on a terminal as the C0 ones do.
+bool isC1Control(char32_t character) {
+  constexpr char32_t kFirstC1 = 0x80;
+  constexpr char32_t kLastC1 = 0x9F;
+  return character >= kFirstC1 && character <= kLastC1;
+}
+
+// A name's bytes beyond ASCII are the system's, taken to be the report's charset, as a
+// terminal shows the names the system lists: kept where they are a character of it
+// other than a control, else shown in hexadecimal. Code page 437 has a glyph for every
+// byte, as on the screen; Latin-1's 0x80-0x9F are its C1 controls.
+std::size_t lengthOfShownNameCharacter(std::string_view text, console::GlyphEncoding glyphs) {
+  const auto byte = static_cast<unsigned char>(text.front());
+  if (byte < kFirstHighByte) {
+    return isControl(byte) ? 0 : 1;
+  }
+  switch (glyphs) {
+    case console::GlyphEncoding::kUtf8: {
+      const console::Utf8Step step = console::decodeUtf8(text);
+      return step.character && !isC1Control(*step.character) ? step.length : 0;
+    }
+    case console::GlyphEncoding::kCp437:
+      return 1;
+    case console::GlyphEncoding::kLatin1:
+      return isC1Control(byte) ? 0 : 1;
+    case console::GlyphEncoding::kAscii:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::string quotedValue(std::string_view value) {
-  return "\"" + escaped(value) + "\"";
+  return "\"" + escaped(value, lengthOfShownValueByte) + "\"";
 }
 
 std::string reportText(std::string_view cp437, console::Charset charset) {
@@ -97,8 +145,10 @@ std::string reportText(std::string_view cp437, console::Charset charset) {
   return out;
 }
 
-std::string shownFileName(std::string_view name) {
-  return escaped(name);
+std::string shownFileName(std::string_view name, console::Charset charset) {
+  const console::GlyphEncoding glyphs = console::charsetRow(charset).glyphs;
+  return escaped(
+      name, [glyphs](std::string_view text) { return lengthOfShownNameCharacter(text, glyphs); });
 }
 
 }  // namespace editor

@@ -24,7 +24,9 @@ namespace editor {
 // with each byte beyond ASCII as \xHH.
 [[nodiscard]] std::string reportText(std::string_view cp437, console::Charset charset);
 
-// A file's name as given (in the system's own encoding), control bytes shown.
-[[nodiscard]] std::string shownFileName(std::string_view name);
+// A file's name as given (in the system's own encoding) for a terminal of charset: its
+// characters as they are, and as \xHH each byte of a control (C0 or C1) and each byte
+// that is no character of the charset (in ASCII, every byte beyond it).
+[[nodiscard]] std::string shownFileName(std::string_view name, console::Charset charset);
 
 }  // namespace editor

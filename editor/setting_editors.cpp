@@ -17,17 +17,6 @@ using console::LineEnd;
 
 constexpr int kFieldColumn = 38;
 
-// Every row of the box is written, the rows below the text with spaces.
-void showHelp(console::Console& console, std::span<const std::string_view> help) {
-  for (int row = kHelpBoxTop; row <= kHelpBoxBottom; ++row) {
-    const auto index = static_cast<std::size_t>(row - kHelpBoxTop);
-    std::string padded(index < help.size() ? help[index] : std::string_view{});
-    padded.resize(kHelpBoxWidth, ' ');
-    console.locate(row, kHelpBoxColumn);
-    console.printText(padded, LineEnd::kYes);
-  }
-}
-
 void appendIfMissing(std::string& value, char ending) {
   if (value.empty() || value.back() != ending) {
     value.push_back(ending);

@@ -1,5 +1,6 @@
 #include "editor/start_up.h"
 
+#include <memory>
 #include <string>
 
 #include "console/base/exit_status.h"
@@ -7,6 +8,8 @@
 #include "console/program/failure_report.h"
 #include "console/screen/console.h"
 #include "console/screen/line_input.h"
+#include "editor/another_editor.h"
+#include "editor/config_on_disk.h"
 #include "editor/config_record.h"
 #include "editor/edit_settings.h"
 #include "editor/main_screen.h"
@@ -30,7 +33,7 @@ bool operatorConfirms(console::Console& console) {
 
 // True when the run ended by saving.
 bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecord& record,
-               Opening opening) {
+               Opening opening, const ConfigOnDisk& config) {
   if (opening == Opening::kBrandNew && !operatorConfirms(console)) {
     return false;
   }
@@ -39,7 +42,7 @@ bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecor
   if (opening == Opening::kExistingFile) {
     showSettingValues(console, record);
   }
-  return editSettings(console, record, files, opening) == MenuExit::kSaved;
+  return editSettings(console, record, files, opening, config) == MenuExit::kSaved;
 }
 
 // A save that took effect but could not finish everything (the folder's sync, the .bak)
@@ -56,10 +59,14 @@ RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& director
            ConfigRecord record, Opening opening) {
   console::Console console(device);
   console::LineFiles files(directory, device);
+  // Before the lock's question, so that a save made meanwhile is seen too.
+  const ConfigOnDisk config{.file = directory / kConfigFileName,
+                            .atStart = diskVersionOf(directory / kConfigFileName)};
   bool saved = false;
   try {
     try {
-      saved = runEditor(console, files, record, opening);
+      const std::unique_ptr<console::FileLock> lock = lockForThisRun(console, directory);
+      saved = runEditor(console, files, record, opening, config);
     } catch (const console::FileFailure& failure) {
       console::reportFailure(console, failure, "PAYSETUP", "Press any key to return to system");
     }

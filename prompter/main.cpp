@@ -12,6 +12,7 @@
 #include "console/program/command_line.h"
 #include "console/program/failure_report.h"
 #include "console/program/program_arguments.h"
+#include "console/program/program_ending.h"
 #include "console/program/program_main.h"
 #include "console/program/standard_files.h"
 #include "prompter/command_line_options.h"
@@ -51,7 +52,7 @@ int runPrompter(int argc, char** argv) {
     console::reportFailure(failure, kModule, kKeyPrompt);
     return console::kFailureExitStatus;
   } catch (const console::ProgramExit& ending) {
-    return ending.status;  // an ending signal cancelled the save
+    return console::finishProgram(ending);  // an ending signal cancelled the save
   }
   return 0;
 }

@@ -82,6 +82,9 @@ inline constexpr unsigned char kPageDown = 81;
 inline constexpr unsigned char kInsert = 82;
 inline constexpr unsigned char kDelete = 83;
 inline constexpr unsigned char kShiftTab = 15;
+// A key whose bytes no table knows (an escape sequence of a keyboard mode not
+// foreseen): it types nothing, and where keys without a character beep, it beeps.
+inline constexpr unsigned char kUnknown = 0;
 }  // namespace scan
 
 // Character codes the console services act on.

@@ -23,15 +23,4 @@ enum class LineDrawing { kDecGraphics, kAsciiLines };
 // processing adding a CR, as with ONLCR) start the next row.
 enum class LineFeed { kMovesDown, kStartsLine };
 
-// What a terminal's entry offers beyond the sequences every terminal understands; each
-// saves bytes where the renderer may use it, and none is assumed without the entry.
-struct TerminalAbilities {
-  bool repeat = false;               // rep as ECMA-48's REP: a glyph, then CSI n b
-  bool eraseCharacters = false;      // ech as CSI n X
-  bool autoWrap = false;             // am and xenl: a glyph after the last column wraps
-  bool columnAndRowAddress = false;  // hpa as CHA (CSI n G), vpa as VPA (CSI n d)
-  bool shiftedLineSet = false;       // the line set as G1, shifted in and out by SO and SI
-  friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
-};
-
 }  // namespace console

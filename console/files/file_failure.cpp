@@ -1,6 +1,7 @@
 #include "console/files/file_failure.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace console {
 
@@ -29,9 +30,10 @@ std::string codeLocation(CallSite where) {
 
 }  // namespace
 
-FileFailure::FileFailure(FileError error, CallSite where)
+FileFailure::FileFailure(FileError error, CallSite where, std::string aftermath)
     : std::runtime_error(std::string{fileErrorMessage(error)}),
       error_(error),
-      location_(codeLocation(where)) {}
+      location_(codeLocation(where)),
+      aftermath_(std::move(aftermath)) {}
 
 }  // namespace console

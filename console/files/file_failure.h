@@ -25,16 +25,20 @@ struct CallSite {
 
 // A failing file operation. what() is the message the operator sees ("Disk full"),
 // location() the code location of the call that failed, as "XXXX:XXXX".
+// aftermath, when not empty, says what a save that failed half-way left behind: what
+// the file holds now and where its old text is. For standard error.
 class FileFailure : public std::runtime_error {
  public:
-  FileFailure(FileError error, CallSite where);
+  FileFailure(FileError error, CallSite where, std::string aftermath = {});
 
   [[nodiscard]] FileError error() const { return error_; }
   [[nodiscard]] const std::string& location() const { return location_; }
+  [[nodiscard]] const std::string& aftermath() const { return aftermath_; }
 
  private:
   FileError error_;
   std::string location_;
+  std::string aftermath_;
 };
 
 }  // namespace console

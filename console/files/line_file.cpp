@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "console/files/utf8_path.h"
+
 namespace console {
 
 namespace {
@@ -55,7 +57,7 @@ void LineFiles::closeFile(int channel, CallSite where) {
   OpenFile& open = openChannel(channel);
   try {
     if (open.file->writing() == ReplacedFile::Writing::kInPlace) {
-      rewriteInPlace(open);
+      rewriteInPlace(open, where);
     } else {
       replace(open);
     }
@@ -90,21 +92,55 @@ void LineFiles::replace(OpenFile& open) {
   }
 }
 
-void LineFiles::rewriteInPlace(OpenFile& open) {
-  open.file->openInPlace();
+namespace {
+
+std::string errorText(FileError error) {
+  return " (" + std::string(fileErrorMessage(error)) + ")";
+}
+
+// What a rewrite in place that failed left: the old text back, or not, and its copy.
+std::string aftermathOf(const std::string& name, const OldTextCopy& copy, bool restored) {
+  const std::string where = utf8NameOf(copy.file);
+  if (restored) {
+    return name + " holds its old text again" +
+           (copy.error ? "" : "; a copy of it is kept as " + where);
+  }
+  return copy.error ? name + " may hold part of its new text, and its old text could not be kept" +
+                          errorText(*copy.error)
+                    : name + " may hold part of its new text; its old text is kept as " + where;
+}
+
+}  // namespace
+
+// Nothing is written before the old text has been read, and copied where it can be.
+void LineFiles::rewriteInPlace(OpenFile& open, CallSite where) {
+  ReplacedFile& file = *open.file;
+  file.openInPlace();
+  const OldTextCopy copy = file.copyOldText();
+  const std::string name = utf8NameOf(file.target().filename());
   hooks_.beforeFileReplaced();
-  open.file->rewriteInPlace(open.pending);
+  try {
+    file.rewriteInPlace(open.pending);
+  } catch (const ReplaceError& failure) {
+    const bool restored = file.restoreOldText();
+    throw FileFailure(failure.error, where, aftermathOf(name, copy, restored));
+  }
   hooks_.fileReplaced();
-  const std::string name = open.file->target().filename().string();
-  warnings_.push_back(name +
-                      " is saved, but in place: its folder takes no new file, so its old text "
-                      "could not be kept as " +
-                      name + ".bak");
+  const std::string inPlace =
+      name + " is saved, but in place: its folder takes no new file, so its old text ";
+  if (copy.error) {
+    const std::string elsewhere = copy.file.empty() ? "elsewhere" : "as " + utf8NameOf(copy.file);
+    warnings_.push_back(inPlace + "could not be kept as " + name + ".bak, nor " + elsewhere +
+                        errorText(*copy.error));
+  } else {
+    warnings_.push_back(inPlace + "is kept as " + utf8NameOf(copy.file) + ", not as " + name +
+                        ".bak");
+  }
 }
 
 void LineFiles::warn(const OpenFile& open, std::string_view what, FileError error) {
   warnings_.push_back(open.file->target().filename().string() + " is saved, but " +
-                      std::string(what) + " (" + std::string(fileErrorMessage(error)) + ")");
+                      std::string(what) + errorText(error));
 }
 
 LineFiles::OpenFile& LineFiles::openChannel(int channel) {

@@ -7,7 +7,10 @@
 // takes the name leaves the old file and the old .bak exactly as they were.
 //
 // Only where the folder takes no new file but the file itself may be written (a
-// shared door folder) is the file rewritten in place, as a plain DOS program would.
+// shared door folder) is the file rewritten in place, as a plain DOS program would. Its
+// old text is then first copied to the user's own state folder, and put back should the
+// rewrite fail; a failure after the first write says what the file holds and where the
+// old text is.
 #pragma once
 
 #include <filesystem>
@@ -52,7 +55,7 @@ class LineFiles {
   };
 
   void replace(OpenFile& open);
-  void rewriteInPlace(OpenFile& open);
+  void rewriteInPlace(OpenFile& open, CallSite where);
   void warn(const OpenFile& open, std::string_view what, FileError error);
 
   OpenFile& openChannel(int channel);

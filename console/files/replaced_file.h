@@ -20,6 +20,13 @@ struct ReplaceError {
   FileError error;
 };
 
+// The old text of a file rewritten in place, copied outside its folder before the first
+// write, so that a save killed half-way loses nothing.
+struct OldTextCopy {
+  std::filesystem::path file;      // where the copy is (or was to be); empty if nowhere
+  std::optional<FileError> error;  // why there is no copy
+};
+
 class ReplacedFile {
  public:
   // How the new text reaches the file.
@@ -48,9 +55,15 @@ class ReplacedFile {
   [[nodiscard]] virtual std::optional<FileError> finishBackup() = 0;
   [[nodiscard]] virtual std::optional<FileError> syncFolder() = 0;
 
-  // Writing::kInPlace: the target is opened, then given the whole new text.
+  // Writing::kInPlace, in this order. The target is opened and its old text read: a
+  // failure here has changed nothing.
   virtual void openInPlace() = 0;
+  // The old text kept in the user's own state folder.
+  [[nodiscard]] virtual OldTextCopy copyOldText() = 0;
+  // The whole new text over the old, cut to its length and on the disk.
   virtual void rewriteInPlace(std::string_view text) = 0;
+  // After a failed rewrite: whether the file holds its old text again.
+  [[nodiscard]] virtual bool restoreOldText() = 0;
 };
 
 // The host's: refuses a file that could not be opened for writing, clears what killed

@@ -28,6 +28,11 @@ std::filesystem::path backupOf(const std::filesystem::path& file) {
   return backup;
 }
 
+std::filesystem::path oldTextCopyIn(const std::filesystem::path& stateFolder,
+                                    const std::filesystem::path& file) {
+  return stateFolder / "paysetup" / backupOf(file).filename();
+}
+
 std::filesystem::path temporaryFor(const std::filesystem::path& file, ProcessId process) {
   std::filesystem::path name{"."};
   name += file.filename();
@@ -59,15 +64,11 @@ std::optional<ProcessId> temporaryOwner(const std::filesystem::path& file,
 }
 
 void removeAbandonedTemporaries(const std::filesystem::path& file, SaveHost& host) {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(directoryOf(file), error)) {
-    const std::optional<ProcessId> owner = temporaryOwner(file, entry.path());
-    if (!owner || *owner == host.processId() || !host.processHasGone(*owner)) {
-      continue;
-    }
-    // Only a plain file: never a link to elsewhere, nor a folder of that name.
-    if (entry.symlink_status(error).type() == std::filesystem::file_type::regular) {
-      host.removeFile(entry.path());
+  const std::filesystem::path folder = directoryOf(file);
+  for (const SaveHost::FolderEntry& entry : host.folderEntries(folder)) {
+    const std::optional<ProcessId> owner = temporaryOwner(file, entry.name);
+    if (entry.plainFile && owner && *owner != host.processId() && host.processHasGone(*owner)) {
+      host.removeFile(folder / entry.name);
     }
   }
 }

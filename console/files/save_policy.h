@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/files/file_error.h"
 
@@ -32,11 +33,21 @@ class SaveHost {
   SaveHost& operator=(const SaveHost&) = delete;
   virtual ~SaveHost() = default;
 
+  // One name in a folder, and whether it is a plain file (not a link to elsewhere, nor
+  // a folder).
+  struct FolderEntry {
+    std::filesystem::path name;
+    bool plainFile = false;
+  };
+
   [[nodiscard]] virtual ProcessId processId() const = 0;
   // Only a process known to exist no more counts as gone.
   [[nodiscard]] virtual bool processHasGone(ProcessId process) const = 0;
   virtual Creation createNew(const std::filesystem::path& file) = 0;
   virtual void removeFile(const std::filesystem::path& file) = 0;
+  // Everything in the folder; one that cannot be read to its end throws ReplaceError.
+  [[nodiscard]] virtual std::vector<FolderEntry> folderEntries(
+      const std::filesystem::path& folder) = 0;
 
   // Why this process may not open the existing target for writing, if it may not.
   [[nodiscard]] virtual std::optional<FileError> writeRefusal(
@@ -51,6 +62,11 @@ class SaveHost {
 [[nodiscard]] std::filesystem::path directoryOf(const std::filesystem::path& file);
 [[nodiscard]] std::filesystem::path backupOf(const std::filesystem::path& file);
 
+// Where a file rewritten in place has its old text copied, in the user's state folder:
+// "<state>/paysetup/credit.cnf.bak".
+[[nodiscard]] std::filesystem::path oldTextCopyIn(const std::filesystem::path& stateFolder,
+                                                  const std::filesystem::path& file);
+
 // The new file beside the target, hidden and named after the process, so that the
 // rename that puts it in place stays within one folder and a save that was killed
 // can be told from one that is still running: ".credit.cnf.1234".
@@ -61,7 +77,8 @@ class SaveHost {
                                                       const std::filesystem::path& entry);
 
 // A killed save leaves its new file behind. Those of the same file whose process has
-// gone are removed; nothing else is touched.
+// gone are removed; nothing else is touched. A folder that cannot be read refuses the
+// save (ReplaceError).
 void removeAbandonedTemporaries(const std::filesystem::path& file, SaveHost& host);
 
 // Creates the new file. One of this process's own id can only be left over from an

@@ -9,6 +9,7 @@
 
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
+#include "console/base/utf8.h"
 #include "console/input/key_forms.h"
 
 namespace console {
@@ -136,17 +137,31 @@ Key altForm(Key key) {
   return key_forms::altFormOf(key.character());
 }
 
+// A control sequence as ECMA-48 frames it: parameter bytes 0x30-0x3F, then
+// intermediate bytes 0x20-0x2F, then one final byte 0x40-0x7E. Every byte 0x20-0x3F
+// continues a sequence, in whatever order, so that a malformed one is still taken
+// whole up to its final byte and none of it types.
 bool isParameterByte(char c) {
   return c >= 0x30 && c <= 0x3F;
 }
 bool isIntermediateByte(char c) {
-  return c >= 0x20 && c <= 0x2F && c != '$';
+  return c >= 0x20 && c <= 0x2F;
 }
-// '$' is an intermediate byte to ECMA-48 but ends rxvt's Shift forms, CSI 2$.
+bool continuesSequence(char c) {
+  return isParameterByte(c) || isIntermediateByte(c);
+}
 bool isFinalByte(char c) {
-  return (c >= 0x40 && c <= 0x7E) || c == '$';
+  return c >= 0x40 && c <= 0x7E;
 }
-
+bool isDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+// rxvt ends its Shift forms with '$' (CSI 2 $), an intermediate byte to ECMA-48:
+// right after a plain number it is the final byte.
+bool endsRxvtShiftForm(std::string_view before, char c) {
+  return c == '$' && isDigits(before);
+}
 // The parameters of CSI as numbers; an empty one is 0. Nothing for private forms
 // (CSI ? ..., CSI > ...) or sub-parameters, which no key uses.
 std::optional<std::vector<int>> numericParameters(std::string_view text) {
@@ -273,61 +288,22 @@ struct Decoded {
   std::size_t length = 0;  // 0: incomplete
   std::optional<Key> key;
   bool rejected = false;  // a character without a code, or invalid UTF-8
-  bool overlong = false;  // a sequence too long to keep; its rest is swallowed
+  bool overlong = false;  // a sequence too long to keep, one unknown key; its rest is swallowed
 
   static Decoded incomplete() { return {}; }
   static Decoded keyOf(std::size_t length, Key key) { return {length, key}; }
   static Decoded nothing(std::size_t length) { return {length, std::nullopt}; }
   static Decoded rejectedOf(std::size_t length) { return {length, std::nullopt, true}; }
-  static Decoded overlongOf(std::size_t length) { return {length, std::nullopt, false, true}; }
+  // A sequence the decoder does not know: one key that no reader acts on.
+  static Decoded unknownOf(std::size_t length) { return {length, extendedKey(scan::kUnknown)}; }
+  // Its first bytes; the rest is swallowed.
+  static Decoded overlongOf(std::size_t length) {
+    return {length, extendedKey(scan::kUnknown), false, true};
+  }
 };
 
 using Charset = KeyDecoder::Charset;
 using EscapeMode = KeyDecoder::EscapeMode;
-
-// UTF-8 as the standard defines it: no overlong forms, surrogates or values past
-// U+10FFFF. An invalid sequence is dropped up to the byte that breaks it.
-struct Utf8Step {
-  std::size_t length = 0;  // 0: incomplete
-  std::optional<char32_t> character;
-};
-
-Utf8Step decodeUtf8(std::string_view bytes) {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t size = 0;
-  char32_t value = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2;
-    value = lead & 0x1FU;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3;
-    value = lead & 0x0FU;
-    low = lead == 0xE0 ? 0xA0 : 0x80;
-    high = lead == 0xED ? 0x9F : 0xBF;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4;
-    value = lead & 0x07U;
-    low = lead == 0xF0 ? 0x90 : 0x80;
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {1, std::nullopt};
-  }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (i >= bytes.size()) {
-      return {};
-    }
-    const auto next = static_cast<unsigned char>(bytes[i]);
-    if (next < low || next > high) {
-      return {i, std::nullopt};
-    }
-    value = (value << 6U) | (next & 0x3FU);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {size, value};
-}
 
 // The key of a character beyond ASCII: its code page 437 code, where it has one.
 Decoded printableGlyph(std::size_t length, char32_t character) {
@@ -411,7 +387,7 @@ Decoded decodeLinuxFunctionKey(std::string_view bytes, std::size_t start, AltPre
     return Decoded::keyOf(start + 2, extendedKey(scanCodeFor(codes, prefixModifiers(alt))));
   }
   if (final >= 0x20 && final <= 0x7E) {
-    return Decoded::nothing(start + 2);
+    return Decoded::unknownOf(start + 2);
   }
   return cutShort(bytes, start + 1, alt, mode);
 }
@@ -424,55 +400,94 @@ Decoded decodeX10Mouse(std::string_view bytes, std::size_t length) {
   return Decoded{length + kX10ReportBytes, x10MouseKey(bytes.substr(length, kX10ReportBytes))};
 }
 
+// Where the sequence whose body starts at start ends: the index of its final byte.
+struct SequenceEnd {
+  enum class Kind { kFinal, kIncomplete, kOverlong, kCutShort };
+  Kind kind;
+  std::size_t at;
+};
+
+SequenceEnd findSequenceEnd(std::string_view bytes, std::size_t start) {
+  std::size_t end = start;
+  while (end < bytes.size() && end < kMaxSequence && continuesSequence(bytes[end]) &&
+         !endsRxvtShiftForm(bytes.substr(start, end - start), bytes[end])) {
+    ++end;
+  }
+  using Kind = SequenceEnd::Kind;
+  if (end == kMaxSequence) {
+    return {Kind::kOverlong, end};
+  }
+  if (end == bytes.size()) {
+    return {Kind::kIncomplete, end};
+  }
+  // The loop stops at a continuing byte only at rxvt's final '$'.
+  const bool final = isFinalByte(bytes[end]) || continuesSequence(bytes[end]);
+  return {final ? Kind::kFinal : Kind::kCutShort, end};
+}
+
+// A terminal's cursor position report (CSI row ; column R), late or unasked for, is
+// no key; CSI 1 ; m R is xterm's F3 with modifiers and is decoded before this.
+bool isCursorReport(const std::vector<int>& parameters, char final) {
+  return final == 'R' && parameters.size() == 2;
+}
+
+// The key of a well-formed CSI of numbers: parameters as numbers, then the final byte.
+Decoded decodeCsiKey(const std::vector<int>& parameters, char final, std::size_t length,
+                     AltPrefix alt) {
+  std::optional<Key> key = finalByteKey(parameters, final, prefixModifiers(alt));
+  if (!key) {
+    key = numberedKey(parameters, final, prefixModifiers(alt));
+  }
+  if (!key) {
+    key = bareCsiKey(parameters, final, prefixModifiers(alt));
+  }
+  if (key) {
+    return Decoded::keyOf(length, *key);
+  }
+  return isCursorReport(parameters, final) ? Decoded::nothing(length) : Decoded::unknownOf(length);
+}
+
 // CSI parameters intermediates final; start is the index after ESC [.
 Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
   if (start < bytes.size() && bytes[start] == '[') {
     return decodeLinuxFunctionKey(bytes, start, alt, mode);
   }
-  std::size_t end = start;
-  while (end < bytes.size() && end < kMaxSequence && isParameterByte(bytes[end])) {
-    ++end;
+  const SequenceEnd end = findSequenceEnd(bytes, start);
+  switch (end.kind) {
+    case SequenceEnd::Kind::kOverlong:
+      return Decoded::overlongOf(end.at);
+    case SequenceEnd::Kind::kIncomplete:
+      return Decoded::incomplete();
+    case SequenceEnd::Kind::kCutShort:
+      return cutShort(bytes, end.at, alt, mode);
+    case SequenceEnd::Kind::kFinal:
+      break;
   }
-  const std::size_t parametersEnd = end;
-  while (end < bytes.size() && end < kMaxSequence && isIntermediateByte(bytes[end])) {
-    ++end;
-  }
-  if (end == kMaxSequence) {
-    return Decoded::overlongOf(kMaxSequence);
-  }
-  if (end == bytes.size()) {
-    return Decoded::incomplete();
-  }
-  const char final = bytes[end];
-  if (!isFinalByte(final)) {
-    return cutShort(bytes, end, alt, mode);
-  }
-  const std::size_t length = end + 1;
-  if (final == kX10MouseFinal && end == start && mode == EscapeMode::kTerminal) {
+  const char final = bytes[end.at];
+  const std::size_t length = end.at + 1;
+  const std::string_view body = bytes.substr(start, end.at - start);
+  if (final == kX10MouseFinal && body.empty() && mode == EscapeMode::kTerminal) {
     return decodeX10Mouse(bytes, length);
   }
-  if (bytes[start] == kSgrMouseMarker && parametersEnd == end) {
-    const auto parameters = numericParameters(bytes.substr(start + 1, parametersEnd - start - 1));
+  // Whatever follows CSI < is the mouse's: one that cannot be used is nothing.
+  if (!body.empty() && body.front() == kSgrMouseMarker) {
+    const auto parameters = numericParameters(body.substr(1));
     return Decoded{length, parameters ? sgrMouseKey(*parameters, final) : std::nullopt};
   }
-  const auto parameters = numericParameters(bytes.substr(start, parametersEnd - start));
-  if (parametersEnd != end || !parameters) {
-    return Decoded::nothing(length);
+  const auto parameters = numericParameters(body);
+  if (!parameters) {
+    return Decoded::unknownOf(length);
   }
-  std::optional<Key> key = finalByteKey(*parameters, final, prefixModifiers(alt));
-  if (!key) {
-    key = numberedKey(*parameters, final, prefixModifiers(alt));
-  }
-  if (!key) {
-    key = bareCsiKey(*parameters, final, prefixModifiers(alt));
-  }
-  return Decoded{length, key};
+  return decodeCsiKey(*parameters, final, length, alt);
 }
 
-// The keypad in application mode (terminfo's smkx often sets it) sends ESC O and a
-// letter for each key that types a character: ESC O p is 0, ESC O M is Enter.
-constexpr std::string_view kKeypadFinals = "pqrstuvwxyMkmjonlX";
-constexpr std::string_view kKeypadCharacters = "0123456789\r+-*/.,=";
+// The keypad in application mode sends ESC O and a letter for each key that types a
+// character: ESC O p is 0, ESC O M is Enter. Only a terminal left in that mode sends
+// them, since the program never asks for it. ESC O w is not 7 but End, as PuTTY's
+// rxvt Home and End send it, and ESC O X is not = but PuTTY's VT100+ F9.
+constexpr std::string_view kKeypadFinals = "pqrstuvxyMkmjonl";
+constexpr std::string_view kKeypadCharacters = "012345689\r+-*/.,";
+constexpr char kRxvtEndFinal = 'w';
 
 std::optional<Key> keypadCharacterKey(char final, AltPrefix alt) {
   const std::size_t at = kKeypadFinals.find(final);
@@ -483,20 +498,41 @@ std::optional<Key> keypadCharacterKey(char final, AltPrefix alt) {
   return alt == AltPrefix::kEsc ? altForm(key) : key;
 }
 
-// ESC O and one byte; start is the index after ESC O.
+std::optional<Key> ss3Key(const std::vector<int>& parameters, char final, AltPrefix alt) {
+  if (parameters.empty() && final == kRxvtEndFinal) {
+    return extendedKey(scanCodeFor(kEnd, prefixModifiers(alt)));
+  }
+  if (parameters.empty()) {
+    if (auto key = keypadCharacterKey(final, alt)) {
+      return key;
+    }
+  }
+  // Older xterms and konsole send the modifiers alone: ESC O 5 A, ESC O 2 P.
+  if (parameters.size() == 1) {
+    return finalByteKey({1, parameters[0]}, final, prefixModifiers(alt));
+  }
+  return finalByteKey(parameters, final, prefixModifiers(alt));
+}
+
+// ESC O, then framed as a CSI is: SS3 A, ESC O 5 A; start is the index after ESC O.
 Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
-  if (start >= bytes.size()) {
-    return Decoded::incomplete();
+  const SequenceEnd end = findSequenceEnd(bytes, start);
+  switch (end.kind) {
+    case SequenceEnd::Kind::kOverlong:
+      return Decoded::overlongOf(end.at);
+    case SequenceEnd::Kind::kIncomplete:
+      return Decoded::incomplete();
+    case SequenceEnd::Kind::kCutShort:
+      return cutShort(bytes, end.at, alt, mode);
+    case SequenceEnd::Kind::kFinal:
+      break;
   }
-  const char final = bytes[start];
-  if (final < 0x20 || final > 0x7E) {
-    return cutShort(bytes, start, alt, mode);
-  }
-  std::optional<Key> key = finalByteKey({}, final, prefixModifiers(alt));
-  if (!key) {
-    key = keypadCharacterKey(final, alt);
-  }
-  return Decoded{start + 1, key};
+  const std::size_t length = end.at + 1;
+  const std::string_view body = bytes.substr(start, end.at - start);
+  const auto parameters = numericParameters(body);
+  const std::optional<Key> key =
+      parameters ? ss3Key(*parameters, bytes[end.at], alt) : std::nullopt;
+  return key ? Decoded::keyOf(length, *key) : Decoded::unknownOf(length);
 }
 
 // The sequence that ESC [ or ESC O begins when the byte at introducer is '[' or 'O'.
@@ -631,8 +667,7 @@ void KeyDecoder::deliver(std::string_view unit, const std::optional<Key>& key,
 
 std::size_t KeyDecoder::skipDiscardedSequence(std::string_view bytes) {
   std::size_t length = 0;
-  while (length < bytes.size() &&
-         (isParameterByte(bytes[length]) || isIntermediateByte(bytes[length]))) {
+  while (length < bytes.size() && continuesSequence(bytes[length])) {
     ++length;
   }
   if (length < bytes.size()) {

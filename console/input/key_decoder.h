@@ -34,8 +34,13 @@ class KeyDecoder {
 
   KeyDecoder(Charset charset, EscapeMode mode, TerminalKeys terminalKeys = {});
 
+  // The bytes from now on are read in another charset.
+  void useCharset(Charset charset) { charset_ = charset; }
+
   // Decodes the bytes just read, appending every key they complete. Bytes of an
-  // unfinished sequence or character are kept for the next call.
+  // unfinished sequence or character are kept for the next call. A control sequence
+  // is taken whole up to its final byte; one that names no key is one key of scan
+  // code scan::kUnknown (mouse reports and cursor reports that are no use: nothing).
   void feed(std::string_view bytes, std::deque<Key>& keys);
   // True while the bytes fed so far end inside a sequence, a lone ESC or a character.
   [[nodiscard]] bool pending() const;

@@ -21,6 +21,8 @@ class TerminalInput {
   TerminalInput(KeyDecoder::Charset charset, std::chrono::milliseconds escapeDelay,
                 TerminalKeys terminalKeys = {});
 
+  // The bytes from now on are read in another charset.
+  void useCharset(KeyDecoder::Charset charset) { decoder_.useCharset(charset); }
   // Decodes bytes that arrived at `at`, appending every key they complete.
   void feed(std::string_view bytes, TimePoint at, std::deque<Key>& keys);
   // When the bytes fed so far end inside a sequence, a lone ESC or a character: the

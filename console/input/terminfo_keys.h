@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "console/base/key.h"
@@ -18,6 +19,7 @@ struct TerminfoKeyName {
 };
 
 inline constexpr std::array kTerminfoKeyNames = {
+    TerminfoKeyName{"kbs", characterKey(code::kBackspace)},
     TerminfoKeyName{"kich1", extendedKey(scan::kInsert)},
     TerminfoKeyName{"kdch1", extendedKey(scan::kDelete)},
     TerminfoKeyName{"khome", extendedKey(scan::kHome)},
@@ -45,5 +47,12 @@ inline constexpr std::array kTerminfoKeyNames = {
 // Adds the key the capability names with these bytes. Bytes that a typed character
 // could be (printable ones, or none) are not a key's and are left out.
 void addTerminfoKey(TerminalKeys& keys, Key key, std::string_view bytes);
+
+// Where one sequence names Backspace and another key (putty-sco gives DEL for both
+// kbs and kdch1), the terminal's erase character (termios VERASE) tells which key
+// sends it: Backspace where the sequence is the erase character, the other key where
+// it is not. Without an erase character it is Backspace.
+[[nodiscard]] TerminalKeys settleSharedSequences(const TerminalKeys& keys,
+                                                 std::optional<char> eraseCharacter);
 
 }  // namespace console

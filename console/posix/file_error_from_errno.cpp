@@ -24,6 +24,8 @@ constexpr std::array kErrnoKinds{
     ErrnoKinds{EACCES, kAccessError, kAccessError},
     ErrnoKinds{EPERM, kAccessError, kAccessError},
     ErrnoKinds{EISDIR, kAccessError, kAccessError},
+    // A symbolic link that leads back to itself: the name is there but opens nothing.
+    ErrnoKinds{ELOOP, kAccessError, kAccessError},
     ErrnoKinds{EROFS, kPermissionDenied, kPermissionDenied},
     ErrnoKinds{ETXTBSY, kPermissionDenied, kPermissionDenied},
     ErrnoKinds{EBUSY, kPermissionDenied, kPermissionDenied},

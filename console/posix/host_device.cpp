@@ -62,13 +62,53 @@ std::optional<milliseconds> timeUntil(std::optional<TimePoint> until) {
   return until ? std::optional<milliseconds>(millisecondsUntil(*until)) : std::nullopt;
 }
 
+RenderOptions renderOptionsOf(const TerminalProfile& profile) {
+  RenderOptions options;
+  options.colors = profile.colors;
+  options.charset = profile.charset;
+  options.lines = profile.lines;
+  options.backColorErase = profile.backColorErase;
+  options.abilities = profile.abilities;
+  return options;
+}
+
+// SIGTTOU held back from the call of hold() until the object goes: a restore of the
+// terminal from the background then neither stops the program nor is refused.
+class TerminalStopsHeld {
+ public:
+  TerminalStopsHeld() = default;
+  TerminalStopsHeld(const TerminalStopsHeld&) = delete;
+  TerminalStopsHeld& operator=(const TerminalStopsHeld&) = delete;
+  ~TerminalStopsHeld() {
+    if (held_) {
+      sigprocmask(SIG_SETMASK, &before_, nullptr);
+    }
+  }
+
+  void hold() noexcept {
+    sigset_t stops{};
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGTTOU);
+    held_ = sigprocmask(SIG_BLOCK, &stops, &before_) == 0;
+  }
+
+ private:
+  sigset_t before_{};
+  bool held_ = false;
+};
+
 // What both devices share: the screen on standard output, the signals, the bell, the
 // clock.
 class HostDevice : public ConsoleDevice, public SignalWatch {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
-  ~HostDevice() override { presenter_.leave(); }
+  // Restoring the terminal must not stop the program where it ends in the background
+  // (a stopped job told to end: TERM, then CONT).
+  ~HostDevice() override {
+    terminalStops_.hold();
+    presenter_.leave();
+  }
 
   void present(const Screen& screen, Cursor cursor) override {
     handleSignals();
@@ -109,20 +149,27 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     if (ending_) {
       return true;
     }
-    std::vector<int> signals = signals_.take();
-    const bool ending = std::any_of(signals.begin(), signals.end(), isEnding);
+    std::vector<SignalEvent> signals = signals_.take();
+    const bool ending = std::any_of(signals.begin(), signals.end(), [](const SignalEvent& event) {
+      return event.meaning == SignalMeaning::kEnds;
+    });
     held_.insert(held_.end(), signals.begin(), signals.end());
     return ending;
+  }
+  [[nodiscard]] ProgramExit endingForGoneScreen(ProgramExit ending) override {
+    return endingFor(std::move(ending));
   }
 
  protected:
   // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
   enum class Keyboard { kRaw, kAsItIs };
 
-  HostDevice(RenderOptions options, Keyboard keyboard, TerminalModeSwitches modes)
+  HostDevice(std::string_view programName, RenderOptions options, Keyboard keyboard,
+             TerminalModeSwitches modes)
       : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
         mode_(keyboardMode(keyboard)),
-        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, *this),
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, programName,
+                *this),
         frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
         presenter_(frames_) {}
 
@@ -131,21 +178,22 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   void handleSignals() {
     bool resume = false;
     bool resize = false;
-    for (std::vector<int> signals = takeSignals(); !signals.empty(); signals = takeSignals()) {
-      for (const int signal : signals) {
-        switch (signal) {
-          case SIGTSTP:
+    for (std::vector<SignalEvent> signals = takeSignals(); !signals.empty();
+         signals = takeSignals()) {
+      for (const SignalEvent& event : signals) {
+        switch (event.meaning) {
+          case SignalMeaning::kStops:
             suspend();
             resume = true;
             break;
-          case SIGCONT:
+          case SignalMeaning::kContinues:
             resume = true;
             break;
-          case SIGWINCH:
+          case SignalMeaning::kResizes:
             resize = true;
             break;
-          default:
-            end(signal);
+          case SignalMeaning::kEnds:
+            end(ProgramExit{signalStatus(event.signal), {}, event.signal});
         }
       }
     }
@@ -158,6 +206,15 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     } else if (resize) {
       presenter_.resized();
     }
+  }
+
+  // The ending policy: once a save is complete, whatever ends the program ends it as
+  // the save does.
+  [[noreturn]] void end(ProgramExit ending) { throw endingFor(std::move(ending)); }
+  ProgramExit endingFor(ProgramExit ending) {
+    ending_ = true;
+    return endingStatus_ == EndingStatus::kSaved ? ProgramExit{kSuccessStatus, {}}
+                                                 : std::move(ending);
   }
 
   void ringBells(int count) { presenter_.ringBells(count); }
@@ -186,21 +243,11 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     return options;
   }
 
-  static bool isEnding(int signal) {
-    return signal != SIGTSTP && signal != SIGCONT && signal != SIGWINCH;
-  }
-
-  std::vector<int> takeSignals() {
-    std::vector<int> signals = std::exchange(held_, {});
-    const std::vector<int> arrived = signals_.take();
+  std::vector<SignalEvent> takeSignals() {
+    std::vector<SignalEvent> signals = std::exchange(held_, {});
+    const std::vector<SignalEvent> arrived = signals_.take();
     signals.insert(signals.end(), arrived.begin(), arrived.end());
     return signals;
-  }
-
-  [[noreturn]] void end(int signal) {
-    ending_ = true;
-    throw ProgramExit{endingStatus_ == EndingStatus::kSaved ? kSuccessStatus : signalStatus(signal),
-                      {}};
   }
 
   void suspend() {
@@ -212,10 +259,11 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     signals_.stopProcess();
   }
 
+  TerminalStopsHeld terminalStops_;  // first: held until everything else is restored
   bool interactive_;
   mutable std::optional<std::pair<std::time_t, std::chrono::seconds>> lastLocalTime_;
   SignalPipe signals_;
-  std::vector<int> held_;  // signals taken while the last bytes went out, not yet acted on
+  std::vector<SignalEvent> held_;  // signals taken while the last bytes went out, not yet acted on
   bool ending_ = false;
   EndingStatus endingStatus_ = EndingStatus::kSignal;
   std::optional<TerminalMode> mode_;
@@ -228,21 +276,43 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
 // sequence by the time the rest takes.
 class TerminalDevice final : public HostDevice {
  public:
-  // Whether the terminal is asked which charset it shows (console/terminal/charset_probe.h).
-  enum class CharsetProbe { kAsk, kTrustTheLocale };
+  // Whether the terminal is probed (console/terminal/charset_probe.h), and for what.
+  enum class TerminalProbe { kAsk, kAskWithCharset, kNone };
 
-  // The terminal's modes only where it shows the screen too.
-  TerminalDevice(const TerminalProfile& profile, RenderOptions options,
-                 std::chrono::milliseconds escapeDelay, CharsetProbe probe)
-      : HostDevice(options, Keyboard::kRaw,
+  // The terminal's modes only where it shows the screen too. The probe's answers are
+  // taken before the first frame that needs them, or the first key.
+  TerminalDevice(std::string_view programName, const TerminalProfile& profile,
+                 std::chrono::milliseconds escapeDelay, TerminalProbe probe)
+      : HostDevice(programName, renderOptionsOf(beforeFindings(profile)), Keyboard::kRaw,
                    isatty(kOutput) == 1 ? profile.modes : TerminalModeSwitches{}),
-        input_(profile.charset, escapeDelay, profile.keys) {
-    if (probe == CharsetProbe::kAsk) {
-      askCharset(profile, options, escapeDelay);
+        profile_(beforeFindings(profile)),
+        input_(profile.charset, escapeDelay, profile.keys),
+        probeSent_(probe != TerminalProbe::kNone &&
+                   sendTerminalProbe(kOutput, terminalProbe(probe == TerminalProbe::kAskWithCharset,
+                                                            profile.charset))) {
+    if (probeSent_) {
+      pendingProbe_ = PendingProbe{SteadyClock::now() + kProbeTimeout,
+                                   probe == TerminalProbe::kAskWithCharset, profile};
+    }
+  }
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+  ~TerminalDevice() override {
+    if (probeSent_ && !presented_) {
+      eraseTerminalProbe(kOutput);
     }
   }
 
+  void present(const Screen& screen, Cursor cursor) override {
+    if (presented_ || !needsNoProbeAnswer(screen)) {
+      takeProbeAnswers();
+    }
+    HostDevice::present(screen, cursor);
+    presented_ = true;
+  }
+
   void takeArrivedKeys(std::deque<Key>& keys) override {
+    takeProbeAnswers();
     feedTypedDuringProbe(keys);
     lookAtInput(milliseconds{0}, keys);
     expireIfDue(keys);
@@ -251,6 +321,7 @@ class TerminalDevice final : public HostDevice {
   // One wait per call when nothing comes: a wait that ends at the deadline is the last
   // look, so that a waiting menu costs one system call a tick besides its output.
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    takeProbeAnswers();
     feedTypedDuringProbe(keys);
     const std::size_t before = keys.size();
     bool looked = false;
@@ -269,16 +340,33 @@ class TerminalDevice final : public HostDevice {
   }
 
  private:
-  // A terminal of one byte per cell gets code page 437 both ways.
-  void askCharset(const TerminalProfile& profile, RenderOptions options,
-                  std::chrono::milliseconds escapeDelay) {
-    ProbeOutcome outcome = probeTerminalCharset(kInput, kOutput, signalFd());
-    if (outcome.charset && *outcome.charset != profile.charset) {
-      options.charset = *outcome.charset;
-      useRenderOptions(options);
-      input_ = TerminalInput(*outcome.charset, escapeDelay, profile.keys);
+  // The probe asked and not yet answered: until when its answers are waited for, and
+  // the profile they complete.
+  struct PendingProbe {
+    SteadyClock::time_point deadline;
+    bool charsetAsked;
+    TerminalProfile profile;
+  };
+
+  // A terminal of one byte per cell gets code page 437 both ways; REP only where it
+  // was shown to work.
+  void takeProbeAnswers() {
+    if (!pendingProbe_) {
+      return;
     }
-    typedDuringProbe_ = std::move(outcome.typed);
+    const PendingProbe probe = *std::exchange(pendingProbe_, std::nullopt);
+    ProbeReading reading = awaitProbeAnswers(kInput, signalFd(), probe.deadline);
+    applyProfile(withFindings(probe.profile, findingsOf(reading.reports), probe.charsetAsked));
+    typedDuringProbe_ = std::move(reading.input);
+  }
+
+  // The one charset decision, for output and input together.
+  void applyProfile(const TerminalProfile& profile) {
+    if (profile.charset != profile_.charset || profile.abilities != profile_.abilities) {
+      useRenderOptions(renderOptionsOf(profile));
+      input_.useCharset(profile.charset);
+      profile_ = profile;
+    }
   }
 
   void feedTypedDuringProbe(std::deque<Key>& keys) {
@@ -312,7 +400,7 @@ class TerminalDevice final : public HostDevice {
       return;  // the signal is on the pipe for the next wait
     }
     if (outcome.failed) {
-      throw ProgramExit{kHangUpStatus, {}};
+      end(ProgramExit{kHangUpStatus, {}});
     }
     if (outcome.signalCame) {
       handleSignals();
@@ -333,7 +421,7 @@ class TerminalDevice final : public HostDevice {
     }
     const bool nothingYet = count < 0 && (errno == EINTR || errno == EAGAIN);
     if (!nothingYet) {
-      throw ProgramExit{kHangUpStatus, {}};
+      end(ProgramExit{kHangUpStatus, {}});
     }
   }
 
@@ -344,15 +432,21 @@ class TerminalDevice final : public HostDevice {
     dropKeysBehindNotice(keys, first);
   }
 
+  TerminalProfile profile_;
   TerminalInput input_;
+  bool probeSent_;
+  std::optional<PendingProbe> pendingProbe_;
+  bool presented_ = false;
   std::string typedDuringProbe_;
 };
 
 // Keys from a file or pipe, as a script.
 class StreamDevice final : public HostDevice {
  public:
-  StreamDevice(KeyDecoder::Charset charset, RenderOptions options, std::string_view programName)
-      : HostDevice(options, Keyboard::kAsItIs, {}), script_(charset, programName) {}
+  // The script's bytes are read in the charset the output is written in.
+  StreamDevice(RenderOptions options, std::string_view programName)
+      : HostDevice(programName, options, Keyboard::kAsItIs, {}),
+        script_(options.charset, programName) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { handleSignals(); }
 
@@ -401,16 +495,6 @@ class StreamDevice final : public HostDevice {
   KeyScript script_;
 };
 
-RenderOptions renderOptionsOf(const TerminalProfile& profile) {
-  RenderOptions options;
-  options.colors = profile.colors;
-  options.charset = profile.charset;
-  options.lines = profile.lines;
-  options.backColorErase = profile.backColorErase;
-  options.abilities = profile.abilities;
-  return options;
-}
-
 std::optional<std::string_view> environmentValue(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr) {
@@ -431,16 +515,21 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                           ": the terminal TERM=" + terminal.term.value_or("") +
                           " cannot place the cursor; a full-screen terminal is needed"};
   }
-  const TerminalProfile profile = chooseProfile(requests, readLocaleSettings(), terminal);
-  const RenderOptions options = renderOptionsOf(profile);
+  const LocaleSettings locale = readLocaleSettings();
+  const TerminalProfile profile = chooseProfile(requests, locale, terminal);
   if (isatty(kInput) == 1) {
-    const bool probe =
-        isatty(kOutput) == 1 && wantsCharsetProbe(requests, profile.charset, terminal);
-    return std::make_unique<TerminalDevice>(
-        profile, options, escapeDelayFrom(environmentValue("ESCDELAY")),
-        probe ? TerminalDevice::CharsetProbe::kAsk : TerminalDevice::CharsetProbe::kTrustTheLocale);
+    using Probe = TerminalDevice::TerminalProbe;
+    Probe probe = Probe::kNone;
+    if (isatty(kOutput) == 1 && wantsTerminalProbe(requests, locale, profile, terminal)) {
+      probe = wantsCharsetAnswer(requests, locale, profile.charset, terminal)
+                  ? Probe::kAskWithCharset
+                  : Probe::kAsk;
+    }
+    return std::make_unique<TerminalDevice>(programName, profile,
+                                            escapeDelayFrom(environmentValue("ESCDELAY")), probe);
   }
-  return std::make_unique<StreamDevice>(profile.charset, options, programName);
+  // No terminal answers: REP is not sent.
+  return std::make_unique<StreamDevice>(renderOptionsOf(beforeFindings(profile)), programName);
 }
 
 }  // namespace console

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "console/input/terminfo_keys.h"
+#include "console/posix/terminal_mode.h"
+#include "console/render/abilities.h"
 
 // Last: it defines macros named after capabilities (lines, columns, bell, ...).
 #include <curses.h>
@@ -63,13 +65,13 @@ std::optional<TerminfoEntry> readTerminfoEntry(const std::string& term) {
   entry.backColorErase = hasFlag("bce");
   entry.cursorAddressing = hasString("cup");
   entry.alternateCharacters = stringOf("acsc");
-  entry.repeat = stringOf("rep");
-  entry.eraseCharacters = stringOf("ech");
-  entry.columnAddress = stringOf("hpa");
-  entry.rowAddress = stringOf("vpa");
-  entry.enterLineSet = stringOf("smacs");
-  entry.exitLineSet = stringOf("rmacs");
-  entry.enableLineSet = stringOf("enacs");
+  for (const SequenceRow& row : kSequenceRows) {
+    const std::string capability(row.capability);
+    if (hasString(capability.c_str())) {
+      entry.strings.emplace(capability, tigetstr(capability.c_str()));
+    }
+  }
+  entry.mouseKey = hasString("kmous");
   entry.autoMargins = hasFlag("am");
   entry.wrapsAfterLastColumn = hasFlag("xenl");
   entry.keypadTransmit = stringOf("smkx");
@@ -95,6 +97,7 @@ TerminalSettings readTerminalSettings() {
   settings.insideTmux = environmentVariable("TMUX").has_value();
   // The NO_COLOR convention: set and not empty.
   settings.noColor = !environmentVariable("NO_COLOR").value_or("").empty();
+  settings.eraseCharacter = eraseCharacterOf(STDIN_FILENO);
   if (settings.term && !settings.term->empty()) {
     settings.terminfo = readTerminfoEntry(*settings.term);
   }

@@ -31,8 +31,12 @@ int millisecondsUntil(std::chrono::steady_clock::time_point until) {
 
 }  // namespace
 
-StandardOutputSink::StandardOutputSink(ScreenKind kind, SignalWatch& signals)
-    : kind_(kind), signals_(signals), savedOutputFlags_(fcntl(kOutput, F_GETFL)) {
+StandardOutputSink::StandardOutputSink(ScreenKind kind, std::string_view programName,
+                                       SignalWatch& signals)
+    : kind_(kind),
+      programName_(programName),
+      signals_(signals),
+      savedOutputFlags_(fcntl(kOutput, F_GETFL)) {
   stopBlocking();
 }
 
@@ -83,11 +87,22 @@ std::size_t StandardOutputSink::write(std::string_view bytes) {
         return sent;
       }
     } else if (written == 0 || errno != EINTR) {
-      const bool readerGone = written < 0 && errno == EPIPE;
-      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
+      failed(written);
     }
   }
   return sent;
+}
+
+// A pipe whose reader has gone ends as SIGPIPE would, a terminal that refuses bytes has
+// gone; a file or pipe that refuses them (a full disk) is a failure that is said.
+void StandardOutputSink::failed(ssize_t written) const {
+  if (written < 0 && errno == EPIPE) {
+    throw signals_.endingForGoneScreen(ProgramExit{kBrokenPipeStatus, {}});
+  }
+  if (kind_ == ScreenKind::kFileOrPipe) {
+    throw signals_.endingForGoneScreen(standardOutputLost(programName_));
+  }
+  throw signals_.endingForGoneScreen(ProgramExit{kHangUpStatus, {}});
 }
 
 // Dropped once an ending signal comes or the screen is gone; after an ending signal

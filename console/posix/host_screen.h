@@ -3,11 +3,14 @@
 // the signals.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
+#include "console/base/program_exit.h"
 #include "console/terminal/byte_frame_writer.h"
 
 namespace console {
@@ -30,6 +33,9 @@ class SignalWatch {
   virtual bool endingHasCome() noexcept = 0;
   // Whether the program is ending on a signal it acted on; takes no signal.
   [[nodiscard]] virtual bool endingUnderway() const noexcept = 0;
+  // How the program ends when the screen has gone or refuses its bytes: as ending
+  // says, or with status 0 once a save is complete.
+  [[nodiscard]] virtual ProgramExit endingForGoneScreen(ProgramExit ending) = 0;
 };
 
 // A screen that is not a terminal is never asked its size.
@@ -37,7 +43,8 @@ enum class ScreenKind { kTerminal, kFileOrPipe };
 
 class StandardOutputSink final : public ScreenSink {
  public:
-  StandardOutputSink(ScreenKind kind, SignalWatch& signals);
+  // programName says who failed when a file or pipe refuses the bytes.
+  StandardOutputSink(ScreenKind kind, std::string_view programName, SignalWatch& signals);
   StandardOutputSink(const StandardOutputSink&) = delete;
   StandardOutputSink& operator=(const StandardOutputSink&) = delete;
   ~StandardOutputSink() override;
@@ -60,7 +67,11 @@ class StandardOutputSink final : public ScreenSink {
   // bytes get are left, the first call starting it. Nothing before an ending.
   [[nodiscard]] std::optional<int> graceLeft() noexcept;
 
+  // A write that failed for good ends the program.
+  [[noreturn]] void failed(ssize_t written) const;
+
   ScreenKind kind_;
+  std::string_view programName_;
   SignalWatch& signals_;
   int savedOutputFlags_;
   std::optional<std::chrono::steady_clock::time_point> giveUpAt_;

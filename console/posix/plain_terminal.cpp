@@ -45,20 +45,20 @@ bool readSome() {
 // Acts on the signals that have come while the key is awaited; returns the ending one,
 // if any. A stop hands the terminal back as it was found until the program continues.
 std::optional<int> actOnSignals(SignalPipe& signals, TerminalMode& raw) {
-  for (const int signal : signals.take()) {
-    switch (signal) {
-      case SIGTSTP:
+  for (const SignalEvent& event : signals.take()) {
+    switch (event.meaning) {
+      case SignalMeaning::kStops:
         raw.restore();
         signals.stopProcess();
         raw.reapply();
         break;
-      case SIGCONT:
+      case SignalMeaning::kContinues:
         raw.reapply();
         break;
-      case SIGWINCH:
+      case SignalMeaning::kResizes:
         break;
-      default:
-        return signal;
+      case SignalMeaning::kEnds:
+        return event.signal;
     }
   }
   return std::nullopt;
@@ -107,7 +107,7 @@ void awaitKeyWithoutEcho(std::string_view prompt) {
     std::cerr << prompt << std::flush;
   }
   if (ending) {
-    raise(*ending);
+    raiseWithDefaultAction(*ending);
   }
 }
 

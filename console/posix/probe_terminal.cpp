@@ -58,22 +58,22 @@ bool readMore(int input, int signalFd, SteadyClock::time_point deadline, std::st
 
 }  // namespace
 
-ProbeOutcome probeTerminalCharset(int input, int output, int signalFd) {
-  if (!writeWhole(output, kCharsetProbe)) {
-    return {};
-  }
-  const SteadyClock::time_point deadline = SteadyClock::now() + kProbeTimeout;
+bool sendTerminalProbe(int output, std::string_view probe) {
+  return writeWhole(output, probe);
+}
+
+void eraseTerminalProbe(int output) {
+  writeWhole(output, kEraseTerminalProbe);
+}
+
+ProbeReading awaitProbeAnswers(int input, int signalFd, SteadyClock::time_point deadline) {
   std::string bytes;
-  ProbeReading reading{std::nullopt, {}};
-  while (!reading.column && SteadyClock::now() < deadline &&
+  ProbeReading reading;
+  while (reading.reports.size() < kProbeAnswers && SteadyClock::now() < deadline &&
          readMore(input, signalFd, deadline, bytes)) {
-    reading = readProbeAnswer(bytes);
+    reading = readProbeAnswers(bytes);
   }
-  writeWhole(output, kEraseCharsetProbe);
-  if (!reading.column) {
-    return ProbeOutcome{std::nullopt, bytes};
-  }
-  return ProbeOutcome{charsetOfProbeAnswer(*reading.column), reading.input};
+  return reading;
 }
 
 }  // namespace console

@@ -3,6 +3,7 @@
 // .bak through a second name (a hard link) or, where the file system has none, a copy.
 #include "console/files/replaced_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +13,15 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "console/files/save_policy.h"
 #include "console/posix/file_error_from_errno.h"
@@ -108,6 +112,31 @@ class PosixSaveHost final : public SaveHost {
 
   void removeFile(const std::filesystem::path& file) override { unlink(file.c_str()); }
 
+  [[nodiscard]] std::vector<FolderEntry> folderEntries(
+      const std::filesystem::path& folder) override {
+    DIR* const listing = opendir(folder.c_str());
+    if (listing == nullptr) {
+      throwErrno(FileStage::kCreating);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR*)> closing{listing, closedir};
+    std::vector<FolderEntry> found;
+    for (;;) {
+      errno = 0;
+      const dirent* const entry = readdir(listing);
+      if (entry == nullptr) {
+        if (errno != 0) {
+          throwErrno(FileStage::kCreating);
+        }
+        return found;
+      }
+      struct stat status {};
+      const bool plain =
+          fstatat(dirfd(listing), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(status.st_mode);
+      found.push_back({.name = entry->d_name, .plainFile = plain});
+    }
+  }
+
   [[nodiscard]] std::optional<FileError> writeRefusal(
       const std::filesystem::path& target) override {
     if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -162,7 +191,24 @@ void writeAllAt(int descriptor, std::string_view bytes) {
   }
 }
 
-// The old text, so that a rewrite in place that fails can put it back.
+// The whole text of an open file, from its start.
+std::string readAllAt(int descriptor) {
+  std::string text;
+  std::array<char, kReadChunk> buffer{};
+  for (;;) {
+    const ssize_t count =
+        pread(descriptor, buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
+    if (count == 0) {
+      return text;
+    }
+    if (count < 0 && errno != EINTR) {
+      throwErrno(FileStage::kWriting);
+    }
+    text.append(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+  }
+}
+
+// The old text, for a copy where the file system has no second names.
 std::optional<std::string> readWhole(const std::filesystem::path& file) {
   const Descriptor input{open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (input.get() < 0) {
@@ -182,9 +228,24 @@ std::optional<std::string> readWhole(const std::filesystem::path& file) {
   }
 }
 
+// The file's permission bits, given after its last write: a write by a process that may
+// not keep them clears the set-user-ID and set-group-ID bits.
+void applyMode(int descriptor, mode_t mode) {
+  if (fchmod(descriptor, mode & kPermissionBits) != 0) {
+    throwErrno(FileStage::kCreating);
+  }
+}
+
+void syncToDisk(int descriptor) {
+  if (fsync(descriptor) != 0) {
+    throwErrno(FileStage::kWriting);
+  }
+}
+
+// The text from the start, cut to its length; not yet synced.
 void writeWhole(int descriptor, std::string_view text) {
   writeAllAt(descriptor, text);
-  if (ftruncate(descriptor, static_cast<off_t>(text.size())) != 0 || fsync(descriptor) != 0) {
+  if (ftruncate(descriptor, static_cast<off_t>(text.size())) != 0) {
     throwErrno(FileStage::kWriting);
   }
 }
@@ -221,17 +282,49 @@ std::filesystem::path holdOldFile(const std::filesystem::path& target) {
   if (copy.get() < 0) {
     throwErrno(FileStage::kCreating);
   }
-  struct stat status {};
-  if (stat(target.c_str(), &status) == 0) {
-    fchmod(copy.get(), status.st_mode & kPermissionBits);
-  }
   try {
     writeWhole(copy.get(), *old);
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0) {
+      applyMode(copy.get(), status.st_mode);
+    }
+    syncToDisk(copy.get());
   } catch (const ReplaceError&) {
     unlink(kept.c_str());
     throw;
   }
   return kept;
+}
+
+// The user's state folder: $XDG_STATE_HOME, or ~/.local/state. Only an absolute path
+// counts.
+std::optional<std::filesystem::path> userStateFolder() {
+  const auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
+  if (const char* state = std::getenv("XDG_STATE_HOME"); absolute(state)) {
+    return std::filesystem::path{state};
+  }
+  if (const char* home = std::getenv("HOME"); absolute(home)) {
+    return std::filesystem::path{home} / ".local" / "state";
+  }
+  return std::nullopt;
+}
+
+// The text as a file of the user's own, on the disk.
+std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ignored;  // a folder that could not be made fails the open below
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  const Descriptor copy{
+      open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (copy.get() < 0) {
+    return fileErrorFromErrno(errno, FileStage::kCreating);
+  }
+  try {
+    writeAllAt(copy.get(), text);
+    syncToDisk(copy.get());
+  } catch (const ReplaceError& failure) {
+    return failure.error;
+  }
+  return std::nullopt;
 }
 
 // Makes the rename itself survive a crash.
@@ -276,14 +369,11 @@ class PosixReplacedFile final : public ReplacedFile {
   [[nodiscard]] Writing writing() const override { return writing_; }
   [[nodiscard]] const std::filesystem::path& target() const override { return target_; }
 
-  // The new file takes over the old one's permissions and, where we may set it, its
-  // owner (only root can give a file away). The owner first: changing it clears the
-  // set-user-ID and set-group-ID bits.
-  void keepAttributes(const struct stat& old) const {
+  // The new file takes over the old one's owner, where we may set it (only root can
+  // give a file away), and its permissions once its text is written (makeDurable).
+  void keepAttributes(const struct stat& old) {
     std::ignore = fchown(descriptor_, old.st_uid, old.st_gid);
-    if (fchmod(descriptor_, old.st_mode & kPermissionBits) != 0) {
-      throwErrno(FileStage::kCreating);
-    }
+    mode_ = old.st_mode;
   }
 
   void write(std::string_view bytes) override {
@@ -291,9 +381,10 @@ class PosixReplacedFile final : public ReplacedFile {
   }
 
   void makeDurable() override {
-    if (fsync(descriptor_) != 0) {
-      throwErrno(FileStage::kWriting);
+    if (mode_) {
+      applyMode(descriptor_, *mode_);
     }
+    syncToDisk(descriptor_);
     // Closed even when close reports an error, so it is not closed twice.
     if (close(std::exchange(descriptor_, -1)) != 0) {
       throwErrno(FileStage::kWriting);
@@ -329,28 +420,37 @@ class PosixReplacedFile final : public ReplacedFile {
   std::optional<FileError> syncFolder() override { return syncDirectory(directoryOf(target_)); }
 
   void openInPlace() override {
-    descriptor_ = open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    descriptor_ = open(target_.c_str(), O_RDWR | O_CLOEXEC);
     if (descriptor_ < 0) {
       throwErrno(FileStage::kCreating);
     }
-    old_ = readWhole(target_);
+    old_ = readAllAt(descriptor_);
   }
 
-  // The new text over the old from the start, then cut to its length. Should that
-  // fail, the old text is written back as far as it can be.
-  void rewriteInPlace(std::string_view text) override {
-    try {
-      writeWhole(descriptor_, text);
-    } catch (const ReplaceError&) {
-      if (old_) {
-        try {
-          writeWhole(descriptor_, *old_);
-        } catch (const ReplaceError&) {
-          // The first failure is the one reported.
-        }
-      }
-      throw;
+  OldTextCopy copyOldText() override {
+    const std::optional<std::filesystem::path> folder = userStateFolder();
+    if (!folder) {
+      return {.file = {}, .error = FileError::kPathNotFound};
     }
+    std::filesystem::path copy = oldTextCopyIn(*folder, target_);
+    const std::optional<FileError> error = writeCopy(copy, old_);
+    return {.file = std::move(copy), .error = error};
+  }
+
+  // The new text over the old from the start, then cut to its length.
+  void rewriteInPlace(std::string_view text) override {
+    writeWhole(descriptor_, text);
+    syncToDisk(descriptor_);
+  }
+
+  bool restoreOldText() override {
+    try {
+      writeWhole(descriptor_, old_);
+      syncToDisk(descriptor_);
+    } catch (const ReplaceError&) {
+      return false;
+    }
+    return true;
   }
 
  private:
@@ -359,9 +459,10 @@ class PosixReplacedFile final : public ReplacedFile {
   int descriptor_ = -1;              // the new file's, or the target's when rewritten
   bool existed_;                     // there is an old file to keep as the .bak
   BackupPlan backup_;
+  std::optional<mode_t> mode_;  // the old file's, for the new one
   Writing writing_ = Writing::kReplace;
-  std::filesystem::path keptOld_;   // the old file under a temporary name, until the .bak
-  std::optional<std::string> old_;  // the old text, while it is rewritten in place
+  std::filesystem::path keptOld_;  // the old file under a temporary name, until the .bak
+  std::string old_;                // the old text, while it is rewritten in place
 };
 
 }  // namespace

@@ -16,11 +16,11 @@ class SaveSignals final : public ReplaceHooks {
   // A stop waits until the save can be cancelled or is done; it then stops the
   // program, which continues where it was.
   void beforeFileReplaced() override {
-    for (const int signal : signals_.take()) {
-      if (signal == SIGTSTP) {
+    for (const SignalEvent& event : signals_.take()) {
+      if (event.meaning == SignalMeaning::kStops) {
         signals_.stopProcess();
-      } else if (signal != SIGCONT && signal != SIGWINCH) {
-        throw ProgramExit{signalStatus(signal), {}};
+      } else if (event.meaning == SignalMeaning::kEnds) {
+        throw ProgramExit{signalStatus(event.signal), {}, event.signal};
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -10,13 +11,29 @@ namespace console {
 
 namespace {
 
+// The program's own faults: the kernel raises them at the instruction that failed, and
+// a handler that returned would only come back to it.
+constexpr std::array kFaultSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
+
 // A signal handler can reach nothing but static storage: the write end of the pipe
 // through which signals join the device's waits.
 volatile std::sig_atomic_t signalPipeInput = -1;
 // Set before a signal's byte is written, so that taking none costs no system call.
 volatile std::sig_atomic_t signalsPending = 0;
 
-extern "C" void noteSignal(int signal) {
+bool isOwnFault(int signal, const siginfo_t* info) {
+  // A positive code is the kernel's; kill() and raise() give SI_USER, SI_TKILL and the like.
+  return info != nullptr && info->si_code > 0 &&
+         std::find(kFaultSignals.begin(), kFaultSignals.end(), signal) != kFaultSignals.end();
+}
+
+extern "C" void noteSignal(int signal, siginfo_t* info, void* /*context*/) {
+  if (isOwnFault(signal, info)) {
+    // Blocked while the handler runs: the process ends as the fault's default says
+    // once the handler returns.
+    raiseWithDefaultAction(signal);
+    return;
+  }
   const int savedErrno = errno;
   signalsPending = 1;
   const auto byte = static_cast<unsigned char>(signal);
@@ -24,6 +41,13 @@ extern "C" void noteSignal(int signal) {
     // Only a pipe full of signals not yet acted on refuses the byte.
   }
   errno = savedErrno;
+}
+
+SignalMeaning meaningOf(int signal) {
+  const auto* const watched =
+      std::find_if(kWatchedSignals.begin(), kWatchedSignals.end(),
+                   [signal](const WatchedSignal& row) { return row.signal == signal; });
+  return watched == kWatchedSignals.end() ? SignalMeaning::kEnds : watched->meaning;
 }
 
 }  // namespace
@@ -39,7 +63,11 @@ SignalPipe::SignalPipe() {
     fcntl(end, F_SETFD, fcntl(end, F_GETFD) | FD_CLOEXEC);
   }
   signalPipeInput = ends_[1];
-  std::vector<int> watched(kWatchedSignals.begin(), kWatchedSignals.end());
+  std::vector<int> watched;
+  watched.reserve(kWatchedSignals.size());
+  for (const WatchedSignal& row : kWatchedSignals) {
+    watched.push_back(row.signal);
+  }
   // Not constants: the C library keeps the first few real-time signals for itself.
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
     watched.push_back(realTime);
@@ -65,8 +93,8 @@ SignalPipe::~SignalPipe() {
   close(ends_[1]);
 }
 
-std::vector<int> SignalPipe::take() {
-  std::vector<int> signals;
+std::vector<SignalEvent> SignalPipe::take() {
+  std::vector<SignalEvent> signals;
   if (signalsPending == 0) {
     return signals;
   }
@@ -75,7 +103,9 @@ std::vector<int> SignalPipe::take() {
   std::array<unsigned char, 64> bytes{};
   ssize_t count = 0;
   while ((count = read(ends_[0], bytes.data(), bytes.size())) > 0) {
-    signals.insert(signals.end(), bytes.begin(), bytes.begin() + count);
+    std::for_each_n(bytes.begin(), count, [&signals](unsigned char byte) {
+      signals.push_back(SignalEvent{byte, meaningOf(byte)});
+    });
   }
   return signals;
 }
@@ -91,11 +121,24 @@ void SignalPipe::stopProcess() {
 
 void SignalPipe::catchSignal(int signal) {
   struct sigaction action {};
-  action.sa_handler = noteSignal;
+  action.sa_sigaction = noteSignal;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a signal must end a wait in select().
-  action.sa_flags = 0;
+  action.sa_flags = SA_SIGINFO;
   sigaction(signal, &action, nullptr);
+}
+
+// Only calls a signal handler may make: a fault's handler ends the process through it.
+void raiseWithDefaultAction(int signal) {
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 
 }  // namespace console

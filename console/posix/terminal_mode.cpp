@@ -1,5 +1,7 @@
 #include "console/posix/terminal_mode.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
 
@@ -37,6 +39,14 @@ LineFeed lineFeedOf(int fd) {
   }
   const bool addsReturn = (settings.c_oflag & OPOST) != 0 && (settings.c_oflag & ONLCR) != 0;
   return addsReturn ? LineFeed::kStartsLine : LineFeed::kMovesDown;
+}
+
+std::optional<char> eraseCharacterOf(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0 || settings.c_cc[VERASE] == _POSIX_VDISABLE) {
+    return std::nullopt;
+  }
+  return static_cast<char>(settings.c_cc[VERASE]);
 }
 
 TerminalMode::TerminalMode(int fd, OutputLineEnds lineEnds) : fd_(fd) {

@@ -5,6 +5,8 @@
 
 #include <termios.h>
 
+#include <optional>
+
 #include "console/base/output_modes.h"
 
 namespace console {
@@ -16,6 +18,9 @@ enum class OutputLineEnds { kAsTheyWere, kLineFeedOnly };
 
 // What a LF written to fd does: where fd is no terminal, nothing but LF.
 [[nodiscard]] LineFeed lineFeedOf(int fd);
+// The terminal's erase character (VERASE); nullopt where fd is no terminal or the
+// character is switched off.
+[[nodiscard]] std::optional<char> eraseCharacterOf(int fd);
 
 class TerminalMode {
  public:

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <iostream>
 
+#include "console/base/program_exit.h"
+
 namespace console {
 
 namespace {
@@ -312,8 +314,9 @@ int printAnswer(const CommandLineAnswer& answer, std::string_view programName) {
 int finishStandardOutput(int status, std::string_view programName) {
   std::cout.flush();
   if (!std::cout) {
-    std::cerr << programName << ": cannot write to standard output\n";
-    return kFailureExitStatus;
+    const ProgramExit lost = standardOutputLost(programName);
+    std::cerr << lost.message << '\n';
+    return lost.status;
   }
   return status;
 }

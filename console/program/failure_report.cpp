@@ -18,6 +18,16 @@ std::string capitals(std::string_view text) {
 
 }  // namespace
 
+std::string failureAftermath(const FileFailure& failure, std::string_view module) {
+  if (failure.aftermath().empty()) {
+    return {};
+  }
+  std::string program{module};
+  std::transform(program.begin(), program.end(), program.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return program + ": " + failure.aftermath();
+}
+
 std::string failureReportLine(const FileFailure& failure, std::string_view module) {
   return std::string{failure.what()} + " in module " + capitals(module) + " at address " +
          failure.location();
@@ -35,7 +45,7 @@ void reportFailure(Console& console, const FileFailure& failure, std::string_vie
     console.waitChar();
     console.printText("", LineEnd::kYes);
   }
-  throw ProgramExit{kFailureExitStatus, {}};
+  throw ProgramExit{kFailureExitStatus, failureAftermath(failure, module)};
 }
 
 }  // namespace console

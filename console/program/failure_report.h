@@ -21,6 +21,10 @@ namespace console {
 // "<message> in module <MODULE> at address <location>"; the module in capitals.
 [[nodiscard]] std::string failureReportLine(const FileFailure& failure, std::string_view module);
 
+// What a save that failed half-way left, as "<module>: <aftermath>" in small letters, or
+// nothing; the programs print it on standard error once the screen is left.
+[[nodiscard]] std::string failureAftermath(const FileFailure& failure, std::string_view module);
+
 // Prints the report through the console at the cursor, waits for the key when the
 // console is interactive, then throws ProgramExit{kFailureExitStatus}.
 [[noreturn]] void reportFailure(Console& console, const FileFailure& failure,

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <string>
 
 #include "console/program/failure_report.h"
 #include "console/program/plain_terminal.h"
@@ -12,6 +13,9 @@ void reportFailure(const FileFailure& failure, std::string_view module,
     std::cerr << '\n';
     awaitKeyWithoutEcho(keyPrompt);
     std::cerr << '\n';
+  }
+  if (const std::string aftermath = failureAftermath(failure, module); !aftermath.empty()) {
+    std::cerr << aftermath << '\n';
   }
   std::cerr << std::flush;
 }

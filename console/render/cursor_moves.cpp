@@ -1,53 +1,14 @@
 #include "console/render/cursor_moves.h"
 
+#include <array>
 #include <cstddef>
-#include <string_view>
 
+#include "console/render/abilities.h"
 #include "console/screen/screen.h"
 
 namespace console {
 
 namespace {
-
-constexpr std::string_view kCsi = "\x1b[";
-
-int digitsOf(int number) {
-  int digits = 1;
-  for (; number >= 10; number /= 10) {
-    ++digits;
-  }
-  return digits;
-}
-
-// CSI, the count unless it is the default 1, and the final byte.
-int countedLength(int count) {
-  return static_cast<int>(kCsi.size()) + 1 + (count == 1 ? 0 : digitsOf(count));
-}
-
-void appendCounted(std::string& out, int count, char final) {
-  out += kCsi;
-  if (count != 1) {
-    out += std::to_string(count);
-  }
-  out += final;
-}
-
-int absoluteLength(CursorPlace to) {
-  return static_cast<int>(kCsi.size()) + 1 + (to.row == 1 ? 0 : digitsOf(to.row)) +
-         (to.column == 1 ? 0 : 1 + digitsOf(to.column));
-}
-
-void appendAbsolute(std::string& out, CursorPlace to) {
-  out += kCsi;
-  if (to.row != 1) {
-    out += std::to_string(to.row);
-  }
-  if (to.column != 1) {
-    out += ';';
-    out += std::to_string(to.column);
-  }
-  out += 'H';
-}
 
 // The ways to the target row, each leaving the column as it was but the line feed that
 // also returns the carriage.
@@ -55,42 +16,85 @@ enum class RowWay { kStay, kRelative, kAddress, kLineFeeds };
 // The ways along the row.
 enum class ColumnWay { kStay, kReturnThenForward, kForward, kBackspaces, kBackward, kAddress };
 
-struct Plan {
-  int length;
-  RowWay rowWay;
-  ColumnWay columnWay;
+// One part of a move: a sequence of the table with its count, or a control byte count
+// times.
+struct Step {
+  std::optional<Sequence> sequence;
+  int count = 0;
+  char control = 0;
+};
+// A way is at most two steps (CR, then CUF).
+struct Steps {
+  std::array<Step, 2> steps{};
+  int size = 0;
 };
 
-int rowLength(RowWay way, int rows, CursorPlace to) {
-  switch (way) {
-    case RowWay::kStay:
-      return 0;
-    case RowWay::kRelative:
-      return countedLength(rows > 0 ? rows : -rows);
-    case RowWay::kAddress:
-      return countedLength(to.row);
-    case RowWay::kLineFeeds:
-      return rows;
-  }
-  return 0;
+Steps sequenceStep(Sequence sequence, int count) {
+  return Steps{{Step{sequence, count}}, 1};
 }
 
-int columnLength(ColumnWay way, int from, int to) {
+Steps controlSteps(char control, int count) {
+  return Steps{{Step{std::nullopt, count, control}}, count > 0 ? 1 : 0};
+}
+
+Steps rowSteps(RowWay way, int rows, CursorPlace to) {
+  switch (way) {
+    case RowWay::kStay:
+      return {};
+    case RowWay::kRelative:
+      return sequenceStep(rows > 0 ? Sequence::kCursorDown : Sequence::kCursorUp,
+                          rows > 0 ? rows : -rows);
+    case RowWay::kAddress:
+      return sequenceStep(Sequence::kRowAddress, to.row);
+    case RowWay::kLineFeeds:
+      return controlSteps('\n', rows);
+  }
+  return {};
+}
+
+Steps columnSteps(ColumnWay way, int from, int to) {
   switch (way) {
     case ColumnWay::kStay:
-      return 0;
-    case ColumnWay::kReturnThenForward:
-      return 1 + (to > 1 ? countedLength(to - 1) : 0);
+      return {};
+    case ColumnWay::kReturnThenForward: {
+      Steps steps = controlSteps('\r', 1);
+      if (to > 1) {
+        steps.steps[1] = Step{Sequence::kCursorForward, to - 1};
+        steps.size = 2;
+      }
+      return steps;
+    }
     case ColumnWay::kForward:
-      return countedLength(to - from);
+      return sequenceStep(Sequence::kCursorForward, to - from);
     case ColumnWay::kBackspaces:
-      return from - to;
+      return controlSteps('\b', from - to);
     case ColumnWay::kBackward:
-      return countedLength(from - to);
+      return sequenceStep(Sequence::kCursorBackward, from - to);
     case ColumnWay::kAddress:
-      return countedLength(to);
+      return sequenceStep(Sequence::kColumnAddress, to);
   }
-  return 0;
+  return {};
+}
+
+int lengthOf(const Steps& steps) {
+  int length = 0;
+  for (int i = 0; i < steps.size; ++i) {
+    const Step& step = steps.steps[static_cast<std::size_t>(i)];
+    length +=
+        step.sequence ? static_cast<int>(sequenceLength(*step.sequence, step.count)) : step.count;
+  }
+  return length;
+}
+
+void append(std::string& out, const Steps& steps) {
+  for (int i = 0; i < steps.size; ++i) {
+    const Step& step = steps.steps[static_cast<std::size_t>(i)];
+    if (step.sequence) {
+      appendSequence(out, *step.sequence, step.count);
+    } else {
+      out.append(static_cast<std::size_t>(step.count), step.control);
+    }
+  }
 }
 
 bool rowWayFits(RowWay way, int rows, const CursorMotion& motion) {
@@ -124,63 +128,12 @@ bool columnWayFits(ColumnWay way, int from, int to, const CursorMotion& motion) 
   return false;
 }
 
-void appendRowWay(std::string& out, RowWay way, int rows, CursorPlace to) {
-  switch (way) {
-    case RowWay::kStay:
-      break;
-    case RowWay::kRelative:
-      appendCounted(out, rows > 0 ? rows : -rows, rows > 0 ? 'B' : 'A');
-      break;
-    case RowWay::kAddress:
-      appendCounted(out, to.row, 'd');
-      break;
-    case RowWay::kLineFeeds:
-      out.append(static_cast<std::size_t>(rows), '\n');
-      break;
-  }
-}
-
-void appendColumnWay(std::string& out, ColumnWay way, int from, int to) {
-  switch (way) {
-    case ColumnWay::kStay:
-      break;
-    case ColumnWay::kReturnThenForward:
-      out += '\r';
-      if (to > 1) {
-        appendCounted(out, to - 1, 'C');
-      }
-      break;
-    case ColumnWay::kForward:
-      appendCounted(out, to - from, 'C');
-      break;
-    case ColumnWay::kBackspaces:
-      out.append(static_cast<std::size_t>(from - to), '\b');
-      break;
-    case ColumnWay::kBackward:
-      appendCounted(out, from - to, 'D');
-      break;
-    case ColumnWay::kAddress:
-      appendCounted(out, to, 'G');
-      break;
-  }
-}
-
 constexpr RowWay kRowWays[] = {RowWay::kStay, RowWay::kRelative, RowWay::kAddress,
                                RowWay::kLineFeeds};
 constexpr ColumnWay kColumnWays[] = {ColumnWay::kStay,     ColumnWay::kReturnThenForward,
                                      ColumnWay::kForward,  ColumnWay::kBackspaces,
                                      ColumnWay::kBackward, ColumnWay::kAddress};
 
-}  // namespace
-
-std::string lineStart(LineFeed lineFeed) {
-  return lineFeed == LineFeed::kStartsLine ? "\n" : "\r\n";
-}
-
-namespace {
-
-// The shortest relative move, or nullopt where CUP is as short. Lengths only, so that
-// only the chosen move is written out.
 struct ColumnPlan {
   int length;
   ColumnWay way;
@@ -190,7 +143,7 @@ ColumnPlan shortestColumnPlan(int from, int to, const CursorMotion& motion) {
   ColumnPlan best{-1, ColumnWay::kStay};
   for (const ColumnWay way : kColumnWays) {
     if (columnWayFits(way, from, to, motion)) {
-      const int length = columnLength(way, from, to);
+      const int length = lengthOf(columnSteps(way, from, to));
       if (best.length < 0 || length < best.length) {
         best = ColumnPlan{length, way};
       }
@@ -199,6 +152,18 @@ ColumnPlan shortestColumnPlan(int from, int to, const CursorMotion& motion) {
   return best;
 }
 
+// A relative move: a CR first where the cursor waits to wrap, the way to the row, then
+// the way along it from the column the row's way left.
+struct Plan {
+  int length;
+  bool returnFirst;
+  RowWay rowWay;
+  int columnFrom;
+  ColumnWay columnWay;
+};
+
+// The shortest relative move, or nullopt where CUP is as short. Lengths only, so that
+// only the chosen move is written out.
 std::optional<Plan> shortestPlan(CursorPlace from, CursorPlace to, const CursorMotion& motion) {
   // Waiting to wrap, the cursor is certain only after CR.
   const bool waitsToWrap = from.column > kColumns;
@@ -213,24 +178,29 @@ std::optional<Plan> shortestPlan(CursorPlace from, CursorPlace to, const CursorM
     }
     const bool feedsReturn =
         rowWay == RowWay::kLineFeeds && motion.lineFeed == LineFeed::kStartsLine;
-    const bool needsReturn = waitsToWrap && !feedsReturn;
-    const bool atStart = feedsReturn || waitsToWrap;
-    std::optional<ColumnPlan>& along = atStart ? fromStart : fromColumn;
+    const bool returnFirst = waitsToWrap && !feedsReturn;
+    const int columnFrom = feedsReturn || waitsToWrap ? 1 : from.column;
+    std::optional<ColumnPlan>& along = columnFrom == 1 ? fromStart : fromColumn;
     if (!along) {
-      along = shortestColumnPlan(atStart ? 1 : from.column, to.column, motion);
+      along = shortestColumnPlan(columnFrom, to.column, motion);
     }
-    const int length = (needsReturn ? 1 : 0) + rowLength(rowWay, rows, to) + along->length;
+    const int length = (returnFirst ? 1 : 0) + lengthOf(rowSteps(rowWay, rows, to)) + along->length;
     if (!best || length < best->length) {
-      best = Plan{length, rowWay, along->way};
+      best = Plan{length, returnFirst, rowWay, columnFrom, along->way};
     }
   }
-  if (best && best->length >= absoluteLength(to)) {
+  if (best && best->length >=
+                  static_cast<int>(sequenceLength(Sequence::kCursorAddress, to.row, to.column))) {
     return std::nullopt;
   }
   return best;
 }
 
 }  // namespace
+
+std::string lineStart(LineFeed lineFeed) {
+  return lineFeed == LineFeed::kStartsLine ? "\n" : "\r\n";
+}
 
 std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
                          const CursorMotion& motion) {
@@ -240,17 +210,14 @@ std::string cheapestMove(std::optional<CursorPlace> from, CursorPlace to,
   }
   const std::optional<Plan> plan = from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
   if (!plan) {
-    appendAbsolute(out, to);
+    appendSequence(out, Sequence::kCursorAddress, to.row, to.column);
     return out;
   }
-  const bool waitsToWrap = from->column > kColumns;
-  const bool feedsReturn =
-      plan->rowWay == RowWay::kLineFeeds && motion.lineFeed == LineFeed::kStartsLine;
-  if (waitsToWrap && !feedsReturn) {
+  if (plan->returnFirst) {
     out += '\r';
   }
-  appendRowWay(out, plan->rowWay, to.row - from->row, to);
-  appendColumnWay(out, plan->columnWay, feedsReturn || waitsToWrap ? 1 : from->column, to.column);
+  append(out, rowSteps(plan->rowWay, to.row - from->row, to));
+  append(out, columnSteps(plan->columnWay, plan->columnFrom, to.column));
   return out;
 }
 
@@ -260,11 +227,8 @@ std::size_t cheapestMoveLength(std::optional<CursorPlace> from, CursorPlace to,
     return 0;
   }
   const std::optional<Plan> plan = from ? shortestPlan(*from, to, motion) : std::optional<Plan>();
-  return static_cast<std::size_t>(plan ? plan->length : absoluteLength(to));
-}
-
-std::size_t countedSequenceLength(int count) {
-  return static_cast<std::size_t>(countedLength(count));
+  return plan ? static_cast<std::size_t>(plan->length)
+              : sequenceLength(Sequence::kCursorAddress, to.row, to.column);
 }
 
 }  // namespace console

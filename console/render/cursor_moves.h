@@ -1,6 +1,7 @@
 // The cheapest bytes that take a terminal's cursor from one place to another: CUP with
 // its 1s left out, CR, LF, BS, the relative moves CUU, CUD, CUF and CUB, and the column
-// and row addresses (CHA, VPA) where the terminal's entry offers them.
+// and row addresses (CHA, VPA) where the terminal's entry offers them; each sequence as
+// its row of console/render/abilities.h writes and counts it.
 #pragma once
 
 #include <cstddef>
@@ -32,9 +33,6 @@ struct CursorMotion {
 // The length of cheapestMove's bytes, without them.
 [[nodiscard]] std::size_t cheapestMoveLength(std::optional<CursorPlace> from, CursorPlace to,
                                              const CursorMotion& motion);
-
-// The length of CSI, a count (none for 1) and a final byte.
-[[nodiscard]] std::size_t countedSequenceLength(int count);
 
 // CR LF as this terminal's output takes them: where the driver adds the CR, LF alone.
 [[nodiscard]] std::string lineStart(LineFeed lineFeed);

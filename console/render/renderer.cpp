@@ -7,22 +7,14 @@
 
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
+#include "console/render/abilities.h"
 
 namespace console {
 
 namespace {
 
-constexpr std::string_view kCsi = "\x1b[";
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kHomeAndErase = "\x1b[H\x1b[2J";
-constexpr std::string_view kEraseToEnd = "\x1b[K";
 constexpr std::string_view kTextSet = "\x1b(B";
 constexpr std::string_view kLineSet = "\x1b(0";
-// With the line set as G1: ASCII as G0, the lines as G1, and the shifts between them.
-constexpr std::string_view kTextAndLineSets = "\x1b(B\x1b)0";
-constexpr std::string_view kShiftIn = "\x0f";
-constexpr std::string_view kShiftOut = "\x0e";
 
 // Writing fewer blanks than this at the end of a row is cheaper than erasing them.
 constexpr int kBlanksWorthErasing = 3;
@@ -145,16 +137,6 @@ bool looksSame(const Cell& a, const Cell& b) {
   return a == b;
 }
 
-// REP: the glyph just written, count more times.
-std::string repeatLast(int count) {
-  return std::string{kCsi} + std::to_string(count) + 'b';
-}
-
-// ECH: count cells from the cursor erased, the cursor left where it is.
-std::string eraseCharacters(int count) {
-  return std::string{kCsi} + (count == 1 ? "" : std::to_string(count)) + 'X';
-}
-
 std::string rgbParameters(int selector, const Rgb& rgb) {
   return std::to_string(selector) + ";2;" + std::to_string(rgb.red) + ';' +
          std::to_string(rgb.green) + ';' + std::to_string(rgb.blue);
@@ -230,10 +212,18 @@ std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
 
 }  // namespace
 
-Renderer::Renderer(RenderOptions options)
-    : options_(options), switchesGlyphSets_(switchesGlyphSets()) {
+Renderer::Renderer(RenderOptions options) {
+  useOptions(options);
+}
+
+void Renderer::useOptions(RenderOptions options) {
+  options_ = options;
+  switchesGlyphSets_ = switchesGlyphSets();
   for (std::size_t code = 0; code < glyphs_.size(); ++code) {
     glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
+  }
+  if (glyphSet_ == GlyphSet::kLines) {
+    invalidate();
   }
 }
 
@@ -301,11 +291,14 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
 std::string Renderer::leave() {
   std::string out = resetSequence();
   useGlyphSet(out, GlyphSet::kText);
-  out += kShowCursor;
+  // Shown whatever the renderer believes: the shell needs it.
+  if (options_.abilities.cursorVisibility) {
+    appendSequence(out, Sequence::kShowCursor);
+  }
+  cursorVisible_ = true;
   out += cheapestMove(std::nullopt, Place{kRows, 1}, motion());
   pen_.reset();
   place_ = Place{kRows, 1};
-  cursorVisible_ = true;
   return out;
 }
 
@@ -314,9 +307,8 @@ std::string Renderer::smallTerminalNotice(int rows, int columns) {
   std::string out = resetSequence();
   designateGlyphSets(out);
   useGlyphSet(out, GlyphSet::kText);
-  out += kHideCursor;
-  out += kHomeAndErase;
-  cursorVisible_ = false;
+  setCursorVisibility(out, CursorVisibility::kHidden);
+  appendSequence(out, Sequence::kClearScreen);
   const std::vector<std::string> lines = smallTerminalNoticeLines(rows, columns);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     out += i == 0 ? "" : lineStart(options_.lineFeed);
@@ -339,7 +331,7 @@ std::vector<std::string> smallTerminalNoticeLines(int rows, int columns) {
 void Renderer::clearTerminal(std::string& out) {
   usePen(out, kClearBlank);
   designateGlyphSets(out);
-  out += kHomeAndErase;
+  appendSequence(out, Sequence::kClearScreen);
   const Cell erased = options_.backColorErase ? kClearBlank : kUnknownCell;
   for (Row& row : shown_) {
     row.fill(erased);
@@ -352,7 +344,8 @@ void Renderer::clearTerminal(std::string& out) {
 // The sets are designated once a clear; from then on each switch is one byte.
 void Renderer::designateGlyphSets(std::string& out) {
   if (switchesGlyphSets_ && options_.abilities.shiftedLineSet) {
-    out += kTextAndLineSets;
+    out += kTextSet;
+    appendSequence(out, Sequence::kDesignateLinesAsG1);
   }
 }
 
@@ -424,10 +417,12 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int chan
                               moveAfterRun;
   const std::size_t repeated =
       abilities.repeat
-          ? arrival + glyphBytes + countedSequenceLength(std::max(count - 1, 2)) + moveAfterRun
+          ? arrival + glyphBytes + sequenceLength(Sequence::kRepeat, count - 1) + moveAfterRun
           : written;
   const std::size_t erased =
-      canErase ? arrival + countedSequenceLength(count) + moveCost({row, first}) : written;
+      canErase
+          ? arrival + sequenceLength(Sequence::kEraseCharacters, count) + moveCost({row, first})
+          : written;
   if (erased < written && erased < repeated) {
     eraseCells(out, screen, row, first, last);
   } else if (repeated < written) {
@@ -506,7 +501,7 @@ int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int fir
 void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int first, int last) {
   moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
   writeCell(out, screen.cell(row, first), row, first);
-  out += repeatLast(last - first);
+  appendSequence(out, Sequence::kRepeat, last - first);
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   for (int column = first + 1; column <= last; ++column) {
     shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
@@ -518,7 +513,7 @@ void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int f
   const Cell& blank = screen.cell(row, first);
   moveTo(out, screen, Place{row, first});
   usePen(out, blank);
-  out += eraseCharacters(last - first + 1);
+  appendSequence(out, Sequence::kEraseCharacters, last - first + 1);
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   std::fill(shown.begin() + first - 1, shown.begin() + last, blank);
 }
@@ -563,7 +558,7 @@ void Renderer::eraseRest(std::string& out, const Screen& screen, const Cell& bla
                          int column) {
   moveTo(out, screen, Place{row, column});
   usePen(out, blank);
-  out += kEraseToEnd;
+  appendSequence(out, Sequence::kEraseLine);
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   std::fill(shown.begin() + column - 1, shown.end(), blank);
 }
@@ -679,6 +674,16 @@ MonoLook Renderer::lookOf(const Cell& cell) const {
   return monoLookOf(cell, reversed(cell) ? GlyphInversion::kInverted : GlyphInversion::kNone);
 }
 
+bool Renderer::endsAnAttribute(const Pen& from, const Pen& to) const {
+  if (options_.colors == ColorMode::kMono) {
+    return (from.look.bold && !to.look.bold) || (from.look.underline && !to.look.underline) ||
+           (from.look.reverse && !to.look.reverse);
+  }
+  const bool boldEnds =
+      options_.colors == ColorMode::k8 && from.foreground >= 8 && to.foreground < 8;
+  return boldEnds || (from.reversed && !to.reversed);
+}
+
 bool Renderer::glyphSetFits(GlyphSet set) const {
   return set == GlyphSet::kEither || glyphSet_ == set;
 }
@@ -690,7 +695,7 @@ void Renderer::useGlyphSet(std::string& out, GlyphSet set) {
     return;
   }
   if (options_.abilities.shiftedLineSet) {
-    out += set == GlyphSet::kLines ? kShiftOut : kShiftIn;
+    appendSequence(out, set == GlyphSet::kLines ? Sequence::kShiftOut : Sequence::kShiftIn);
   } else {
     out += set == GlyphSet::kLines ? kLineSet : kTextSet;
   }
@@ -724,18 +729,25 @@ void Renderer::usePen(std::string& out, const Cell& cell) {
   pen_ = wanted;
 }
 
-std::string Renderer::resetSequence() const {
-  return std::string{kCsi} + (options_.sgrReset == SgrReset::kEmptyParameter ? "" : "0") + 'm';
+// An xterm-like terminal takes ECMA-48's empty parameter for the reset; an ANSI.SYS-level
+// one is sent its 0.
+std::string_view Renderer::resetParameter() const {
+  return options_.abilities.attributesOff ? "" : "0";
 }
 
-// The shorter of the changes alone and a reset followed by all the pen sets.
+std::string Renderer::resetSequence() const {
+  return std::string{kCsi} + std::string{resetParameter()} + 'm';
+}
+
+// The shorter of the changes alone and a reset followed by all the pen sets; only the
+// reset where the terminal cannot end an attribute by itself.
 std::string Renderer::sgrParameters(std::optional<Pen> from, const Pen& to) const {
-  std::string reset{options_.sgrReset == SgrReset::kEmptyParameter ? "" : "0"};
+  std::string reset{resetParameter()};
   if (const std::string all = changeParameters(std::nullopt, to); !all.empty()) {
     reset += ';';
     reset += all;
   }
-  if (!from) {
+  if (!from || (!options_.abilities.attributesOff && endsAnAttribute(*from, to))) {
     // Also ends any bold, underline or reverse left over from before the program.
     return reset;
   }
@@ -819,12 +831,13 @@ void Renderer::placeCursor(std::string& out, const Screen& screen) {
   setCursorVisibility(out, CursorVisibility::kShown);
 }
 
+// A terminal that cannot hide the cursor shows it throughout.
 void Renderer::setCursorVisibility(std::string& out, CursorVisibility visibility) {
   const bool visible = visibility == CursorVisibility::kShown;
-  if (cursorVisible_ != visible) {
-    out += visible ? kShowCursor : kHideCursor;
-    cursorVisible_ = visible;
+  if (cursorVisible_ != visible && options_.abilities.cursorVisibility) {
+    appendSequence(out, visible ? Sequence::kShowCursor : Sequence::kHideCursor);
   }
+  cursorVisible_ = visible;
 }
 
 }  // namespace console

@@ -2,7 +2,8 @@
 // it was sent to the current one. Sequences that xterm, tmux, GNU screen and the Linux
 // console all understand (CUP, SGR, ED, EL, CR, LF, BS, the relative moves, cursor
 // show/hide and, for an ASCII terminal, the choice of the DEC special graphics set for
-// box lines), and those the terminal's entry offers besides (TerminalAbilities).
+// box lines), and those the terminal's entry offers besides (TerminalAbilities), each
+// written through its row of console/render/abilities.h.
 //
 // The renderer keeps what the terminal shows (cells, colours in force, cursor place and
 // visibility) so that each frame writes only the cells that changed, with the cheapest
@@ -16,15 +17,12 @@
 #include <vector>
 
 #include "console/base/output_modes.h"
+#include "console/render/abilities.h"
 #include "console/render/cursor_moves.h"
 #include "console/render/mono_look.h"
 #include "console/screen/screen.h"
 
 namespace console {
-
-// How an SGR starts with a reset: with an empty parameter (ESC [ ; 1 m, ECMA-48's
-// default), or with 0 for a terminal that takes no empty one.
-enum class SgrReset { kEmptyParameter, kZero };
 
 struct RenderOptions {
   ColorMode colors = ColorMode::k16;
@@ -39,7 +37,6 @@ struct RenderOptions {
   TerminalAbilities abilities{};
   // What an LF does on its way: the host knows whether its driver adds a CR.
   LineFeed lineFeed = LineFeed::kMovesDown;
-  SgrReset sgrReset = SgrReset::kEmptyParameter;
 };
 
 // The words of the notice of a terminal smaller than the screen, wrapped into
@@ -52,6 +49,10 @@ class Renderer {
 
   // Forgets what the terminal shows: the next frame clears it and paints every cell.
   void invalidate();
+  // The terminal turned out to want other bytes: the next frames are written as the
+  // options say, over what it shows, which keeps its cells where no line set is in
+  // force.
+  void useOptions(RenderOptions options);
   // The terminal's width: only on one exactly as wide as the screen does a glyph after
   // the last column start the next row.
   void setTerminalColumns(int columns) { terminalColumns_ = columns; }
@@ -134,12 +135,15 @@ class Renderer {
   [[nodiscard]] bool penFits(const Cell& cell) const;
   // Whether the terminal shows a cell written as `shown` as the screen has `wanted`.
   [[nodiscard]] bool looksAlike(const Cell& shown, const Cell& wanted) const;
+  // Whether going from one pen to the other turns off bold, underline or reverse video.
+  [[nodiscard]] bool endsAnAttribute(const Pen& from, const Pen& to) const;
   [[nodiscard]] bool glyphSetFits(GlyphSet set) const;
   [[nodiscard]] bool switchesGlyphSets() const;
   [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
   // The cell's look without colours; the default look when colours are sent.
   [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
+  [[nodiscard]] std::string_view resetParameter() const;
   [[nodiscard]] std::string resetSequence() const;
   [[nodiscard]] std::string sgrParameters(std::optional<Pen> from, const Pen& to) const;
   [[nodiscard]] std::string changeParameters(std::optional<Pen> from, const Pen& to) const;
@@ -147,7 +151,7 @@ class Renderer {
   [[nodiscard]] std::string backgroundParameters(int color) const;
 
   RenderOptions options_;
-  bool switchesGlyphSets_;  // asked for every glyph written
+  bool switchesGlyphSets_ = false;  // asked for every glyph written
   std::array<Glyph, 256> glyphs_;
   std::optional<GlyphSet> glyphSet_;  // unknown after an invalidate
   std::array<Row, kRows> shown_{};

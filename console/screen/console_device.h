@@ -8,8 +8,10 @@
 //   these statuses:
 //     signalStatus(signal)       for an ending signal (SIGTERM, SIGHUP, SIGINT,
 //                                SIGQUIT, or any other whose default action ends
-//                                a process) that has come; kSuccessStatus instead once
-//                                fileReplaced has been called, as the save is done;
+//                                a process) that has come, with the signal named
+//                                so that main ends as it would; kSuccessStatus
+//                                instead once fileReplaced has been called, as the
+//                                save is done (whatever ends the program then);
 //     kHangUpStatus (129)        when the terminal has gone: a hang-up, a read or
 //                                write error on the keyboard or screen;
 //     kBrokenPipeStatus (141)    when the screen's reader has gone (a closed pipe);

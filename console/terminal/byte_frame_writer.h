@@ -50,8 +50,8 @@ class ByteFrameWriter final : public FrameWriter {
   void forget() override;
   void writeLeave() noexcept override;
 
-  // Before anything is written: the terminal turned out to want other bytes.
-  void useRenderOptions(RenderOptions options) { renderer_ = Renderer(options); }
+  // The terminal turned out to want other bytes (Renderer::useOptions).
+  void useRenderOptions(RenderOptions options) { renderer_.useOptions(options); }
   // Takes effect with the next frame.
   void setMouseReporting(MouseReporting reporting) { modes_.setMouseReporting(reporting); }
 

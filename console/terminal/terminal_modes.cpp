@@ -8,6 +8,14 @@ ModeSwitch sgrMouseReports() {
   return ModeSwitch{.on = "\x1b[?1000h\x1b[?1006h", .off = "\x1b[?1006l\x1b[?1000l"};
 }
 
+ModeSwitch cursorKeyMode(std::string_view smkx, std::string_view rmkx) {
+  constexpr std::string_view kApplicationCursorKeys = "\x1b[?1h";
+  if (smkx.find(kApplicationCursorKeys) == std::string_view::npos || rmkx.empty()) {
+    return {};
+  }
+  return ModeSwitch{.on = std::string(kApplicationCursorKeys), .off = std::string(rmkx)};
+}
+
 TerminalModes::TerminalModes(TerminalModeSwitches switches) : switches_(std::move(switches)) {}
 
 std::string TerminalModes::update() {

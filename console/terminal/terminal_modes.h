@@ -1,10 +1,12 @@
 // The modes a terminal is switched into while the program draws, and out of on every
-// ending and around a stop: the keypad's transmit mode (terminfo's smkx and rmkx, so
-// that st and xterm send the keys their entry names) and the mouse's reports. Each
+// ending and around a stop: the cursor keys' application mode (from terminfo's smkx,
+// with its rmkx, so that st and xterm send the arrows their entry names) and the
+// mouse's reports. Each
 // mode is one pair of switches; a pair left empty is a mode the terminal does not get.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/screen/console_device.h"
 
@@ -23,6 +25,13 @@ struct TerminalModeSwitches {
 // xterm's button reports (1000) in the SGR form (1006), which has no byte limits on
 // the position and tells a press from a release.
 [[nodiscard]] ModeSwitch sgrMouseReports();
+
+// Of the entry's smkx, only the cursor keys' application mode (ESC [ ? 1 h), which
+// makes the arrows send what the entry names; its ESC = would put the numeric keypad
+// in application mode, where st, rxvt-unicode, mlterm and PuTTY send the same bytes
+// for a digit and for the arrow on its key with NumLock off. rmkx whole on the way
+// back. Empty where smkx has no such part or the entry no rmkx.
+[[nodiscard]] ModeSwitch cursorKeyMode(std::string_view smkx, std::string_view rmkx);
 
 class TerminalModes {
  public:

@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "console/base/charset.h"
+#include "console/input/terminfo_keys.h"
+#include "console/render/abilities.h"
 
 namespace console {
 
@@ -68,14 +70,9 @@ bool colorTermSaysTruecolor(const TerminalSettings& terminal) {
          (*terminal.colorTerm == "truecolor" || *terminal.colorTerm == "24bit");
 }
 
-// The forms of the capabilities that the renderer sends, in terminfo's notation.
-constexpr std::string_view kRepeatForm = "%p1%c\x1b[%p2%{1}%-%db";
-constexpr std::string_view kEraseCharactersForm = "\x1b[%p1%dX";
-constexpr std::string_view kColumnAddressForm = "\x1b[%i%p1%dG";
-constexpr std::string_view kRowAddressForm = "\x1b[%i%p1%dd";
-constexpr std::string_view kShiftOut = "\x0e";
-constexpr std::string_view kShiftIn = "\x0f";
-constexpr std::string_view kDesignateLinesAsG1 = "\x1b)0";
+// The names of the PC-ANSI family: whole, then those that start a family of entries.
+constexpr std::array<std::string_view, 3> kPcAnsiNames = {"ansi", "ansi-bbs", "syncterm"};
+constexpr std::array<std::string_view, 3> kPcAnsiPrefixes = {"pcansi", "ansi.sys", "scoansi"};
 
 // The VT100 symbols the renderer draws with: the checkerboard and the box lines.
 constexpr std::string_view kLineSymbols = "ajklmnqtuvwx";
@@ -101,15 +98,49 @@ std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>,
 
 TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
                               const TerminalSettings& terminal) {
+  const TerminalFamily family = chooseFamily(terminal);
+  const bool pcAnsi = family == TerminalFamily::kPcAnsi;
+  // A BBS client without a locale that says otherwise shows code page 437, eight colours
+  // and the PC's own line glyphs.
+  const Charset charset = !requests.charset && pcAnsi && localeNamesNoCharset(locale)
+                              ? Charset::kCp437
+                              : chooseCharset(requests.charset, locale);
+  const ColorMode colors = chooseColors(requests.colors, terminal);
   return TerminalProfile{
-      .charset = chooseCharset(requests.charset, locale),
-      .colors = chooseColors(requests.colors, terminal),
+      .charset = charset,
+      .colors = !requests.colors && pcAnsi && colors > ColorMode::k8 ? ColorMode::k8 : colors,
       .backColorErase = chooseBackColorErase(terminal),
-      .lines = chooseLineDrawing(terminal),
-      .keys = terminal.terminfo ? terminal.terminfo->keys : TerminalKeys{},
+      .lines = pcAnsi ? LineDrawing::kAsciiLines : chooseLineDrawing(terminal),
+      .keys = terminal.terminfo
+                  ? settleSharedSequences(terminal.terminfo->keys, terminal.eraseCharacter)
+                  : TerminalKeys{},
       .modes = chooseModes(requests, terminal),
       .abilities = chooseAbilities(terminal),
+      .family = family,
   };
+}
+
+bool localeNamesNoCharset(const LocaleSettings& locale) {
+  return codesetOfName(effectiveLocaleName(locale)).empty() &&
+         (!locale.loadedCodeset || *locale.loadedCodeset == kCLocaleCodeset);
+}
+
+TerminalFamily chooseFamily(const TerminalSettings& terminal) {
+  if (!terminal.terminfo) {
+    return TerminalFamily::kPcAnsi;
+  }
+  const std::string_view term = terminal.term.value_or("");
+  const bool named =
+      isOneOf(term, kPcAnsiNames) ||
+      std::any_of(kPcAnsiPrefixes.begin(), kPcAnsiPrefixes.end(),
+                  [&](std::string_view prefix) { return term.substr(0, prefix.size()) == prefix; });
+  return named ? TerminalFamily::kPcAnsi : TerminalFamily::kXterm;
+}
+
+bool entryOffers(const TerminfoEntry& entry, Sequence sequence) {
+  const SequenceRow& row = sequenceRow(sequence);
+  const auto found = entry.strings.find(row.capability);
+  return found != entry.strings.end() && formMatches(row, found->second);
 }
 
 Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale) {
@@ -176,17 +207,21 @@ LineDrawing chooseLineDrawing(const TerminalSettings& terminal) {
 
 TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
-    return {};
+    return TerminalAbilities{.cursorVisibility = false, .attributesOff = false};
   }
   const TerminfoEntry& entry = *terminal.terminfo;
+  auto offers = [&entry](Sequence sequence) { return entryOffers(entry, sequence); };
+  const bool xterm = chooseFamily(terminal) == TerminalFamily::kXterm;
   return TerminalAbilities{
-      .repeat = entry.repeat == kRepeatForm,
-      .eraseCharacters = entry.eraseCharacters == kEraseCharactersForm,
+      .repeat = offers(Sequence::kRepeat),
+      .eraseCharacters = xterm && offers(Sequence::kEraseCharacters),
       .autoWrap = entry.autoMargins && entry.wrapsAfterLastColumn,
       .columnAndRowAddress =
-          entry.columnAddress == kColumnAddressForm && entry.rowAddress == kRowAddressForm,
-      .shiftedLineSet = (entry.enterLineSet == kShiftOut && entry.exitLineSet == kShiftIn) ||
-                        entry.enableLineSet.find(kDesignateLinesAsG1) != std::string::npos,
+          xterm && offers(Sequence::kColumnAddress) && offers(Sequence::kRowAddress),
+      .shiftedLineSet = (offers(Sequence::kShiftOut) && offers(Sequence::kShiftIn)) ||
+                        offers(Sequence::kDesignateLinesAsG1),
+      .cursorVisibility = offers(Sequence::kHideCursor) && offers(Sequence::kShowCursor),
+      .attributesOff = xterm,
   };
 }
 
@@ -194,10 +229,10 @@ TerminalModeSwitches chooseModes(const TerminalRequests& requests,
                                  const TerminalSettings& terminal) {
   TerminalModeSwitches modes;
   const std::optional<TerminfoEntry>& entry = terminal.terminfo;
-  if (entry && !entry->keypadTransmit.empty() && !entry->keypadLocal.empty()) {
-    modes.keypad = ModeSwitch{.on = entry->keypadTransmit, .off = entry->keypadLocal};
+  if (entry) {
+    modes.keypad = cursorKeyMode(entry->keypadTransmit, entry->keypadLocal);
   }
-  if (requests.mouse == MouseUse::kReports) {
+  if (requests.mouse == MouseUse::kReports && entry && entry->mouseKey) {
     modes.mouse = sgrMouseReports();
   }
   return modes;

@@ -4,12 +4,15 @@
 // all. Pure functions of what the host gathered, so that every rule is a table row.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/base/output_modes.h"
 #include "console/input/key_decoder.h"
+#include "console/render/abilities.h"
 #include "console/terminal/terminal_modes.h"
 
 namespace console {
@@ -31,16 +34,12 @@ struct TerminfoEntry {
   bool backColorErase = false;
   bool cursorAddressing = false;
   std::string alternateCharacters;  // acsc: pairs of a VT100 symbol and what shows it
-  // The capabilities that save bytes, as the entry writes them (empty: absent).
-  std::string repeat;                 // rep
-  std::string eraseCharacters;        // ech
-  std::string columnAddress;          // hpa
-  std::string rowAddress;             // vpa
-  std::string enterLineSet;           // smacs
-  std::string exitLineSet;            // rmacs
-  std::string enableLineSet;          // enacs
+  // The strings of the capabilities the sequence rows name (console/render/abilities.h),
+  // as the entry writes them; a capability the entry lacks is absent.
+  std::map<std::string, std::string, std::less<>> strings;
   bool autoMargins = false;           // am
   bool wrapsAfterLastColumn = false;  // xenl: the wrap waits for the next glyph
+  bool mouseKey = false;              // kmous: the terminal reports the mouse
   std::string keypadTransmit;         // smkx
   std::string keypadLocal;            // rmkx
   TerminalKeys keys;                  // kich1, khome, kf1, ... as the entry names them
@@ -54,6 +53,8 @@ struct TerminalSettings {
   // like xterm is assumed.
   std::optional<TerminfoEntry> terminfo;
   bool noColor = false;  // NO_COLOR is set and not empty
+  // The keyboard terminal's erase character (VERASE); nullopt: none, or no terminal.
+  std::optional<char> eraseCharacter = std::nullopt;
 };
 
 // --no-mouse: the terminal's own selection stays, and no mouse reports are asked for.
@@ -66,6 +67,10 @@ struct TerminalRequests {
   MouseUse mouse = MouseUse::kReports;
 };
 
+// The terminals of PC BBS software (ANSI.SYS and its kin) and xterm's relatives, which
+// understand more.
+enum class TerminalFamily { kXterm, kPcAnsi };
+
 struct TerminalProfile {
   Charset charset;
   ColorMode colors;
@@ -73,7 +78,10 @@ struct TerminalProfile {
   LineDrawing lines;
   TerminalKeys keys;
   TerminalModeSwitches modes;
+  // What the entry offers; those a terminal may claim and lack (REP) are used only once
+  // the probe has shown them (console/terminal/charset_probe.h).
   TerminalAbilities abilities;
+  TerminalFamily family;
 };
 
 [[nodiscard]] TerminalProfile chooseProfile(const TerminalRequests& requests,
@@ -83,6 +91,11 @@ struct TerminalProfile {
 // The option's value (utf8, cp437, ascii) when given; otherwise the codeset of the
 // first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
 [[nodiscard]] Charset chooseCharset(std::optional<Charset> requested, const LocaleSettings& locale);
+// Whether the locale's name has no codeset (C, POSIX, unset) and the C library found none
+// other than ASCII for it: the terminal's charset is unknown.
+[[nodiscard]] bool localeNamesNoCharset(const LocaleSettings& locale);
+// TERM=ansi, pcansi*, ansi.sys*, scoansi*, ansi-bbs, syncterm, or one without an entry.
+[[nodiscard]] TerminalFamily chooseFamily(const TerminalSettings& terminal);
 // The option's value when given; otherwise none with NO_COLOR or an entry without
 // colours, then as the terminal's TERM, COLORTERM and terminfo entry allow. Entries of
 // the xterm family that say 8 colours understate every current emulator, which shows
@@ -96,10 +109,13 @@ struct TerminalProfile {
 [[nodiscard]] bool chooseBackColorErase(const TerminalSettings& terminal);
 [[nodiscard]] LineDrawing chooseLineDrawing(const TerminalSettings& terminal);
 // Each ability only where the entry has the capability in the form the renderer sends;
-// without an entry, none.
+// without an entry, none. A PC-ANSI terminal gets no ECH, CHA or VPA, and SGR only in the
+// forms ANSI.SYS takes.
 [[nodiscard]] TerminalAbilities chooseAbilities(const TerminalSettings& terminal);
-// The keypad's transmit mode where the entry has both smkx and rmkx; mouse reports
-// unless the operator declined them.
+// Whether the entry has the capability of a sequence's row in the form that row sends.
+[[nodiscard]] bool entryOffers(const TerminfoEntry& entry, Sequence sequence);
+// The cursor keys' part of the entry's smkx (cursorKeyMode), with its rmkx; mouse reports
+// where it has kmous, unless the operator declined them.
 [[nodiscard]] TerminalModeSwitches chooseModes(const TerminalRequests& requests,
                                                const TerminalSettings& terminal);
 // A terminal without cursor addressing (TERM=dumb) cannot show a full screen.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/base/exit_status.h"
@@ -196,7 +197,8 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
 // Standard output is a file or pipe: the renderer's bytes, as on POSIX.
 class FileOrPipeSink final : public ScreenSink {
  public:
-  explicit FileOrPipeSink(HANDLE output) : output_(output) {}
+  FileOrPipeSink(HANDLE output, std::string_view programName)
+      : output_(output), programName_(programName) {}
 
   [[nodiscard]] std::optional<ScreenSize> size() const override { return std::nullopt; }
 
@@ -209,7 +211,8 @@ class FileOrPipeSink final : public ScreenSink {
       // Windows says so with ERROR_NO_DATA, Wine with ERROR_PIPE_NOT_CONNECTED.
       const bool readerGone =
           error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
-      throw ProgramExit{readerGone ? kBrokenPipeStatus : kHangUpStatus, {}};
+      // A file or pipe that refuses the bytes (a full disk) is a failure that is said.
+      throw readerGone ? ProgramExit{kBrokenPipeStatus, {}} : standardOutputLost(programName_);
     }
     return written;
   }
@@ -228,12 +231,14 @@ class FileOrPipeSink final : public ScreenSink {
 
  private:
   HANDLE output_;
+  std::string_view programName_;
 };
 
 // The byte writer over its sink.
 class FileOrPipeWriter final : public WindowsFrameWriter {
  public:
-  FileOrPipeWriter(HANDLE output, RenderOptions options) : sink_(output), bytes_(options, sink_) {}
+  FileOrPipeWriter(HANDLE output, std::string_view programName, RenderOptions options)
+      : sink_(output, programName), bytes_(options, sink_) {}
 
   [[nodiscard]] std::optional<ScreenSize> size() const override { return bytes_.size(); }
   bool writeFrame(const Screen& screen, Cursor cursor) override {
@@ -254,12 +259,13 @@ class FileOrPipeWriter final : public WindowsFrameWriter {
 
 }  // namespace
 
-std::unique_ptr<WindowsFrameWriter> openFrameWriter(HANDLE output, RenderOptions bytes) {
+std::unique_ptr<WindowsFrameWriter> openFrameWriter(HANDLE output, std::string_view programName,
+                                                    RenderOptions bytes) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output, &info) != 0) {
     return std::make_unique<ConsoleCellWriter>(output, info);
   }
-  return std::make_unique<FileOrPipeWriter>(output, bytes);
+  return std::make_unique<FileOrPipeWriter>(output, programName, bytes);
 }
 
 }  // namespace console::windows

@@ -26,8 +26,9 @@ constexpr std::array kCodeKinds{
     same(206, FileError::kPathNotFound),  // ERROR_FILENAME_EXCED_RANGE
     same(267, FileError::kPathNotFound),  // ERROR_DIRECTORY
     same(error_code::kAccessDenied, FileError::kAccessError),
-    same(12, FileError::kAccessError),  // ERROR_INVALID_ACCESS
-    same(82, FileError::kAccessError),  // ERROR_CANNOT_MAKE
+    same(12, FileError::kAccessError),    // ERROR_INVALID_ACCESS
+    same(82, FileError::kAccessError),    // ERROR_CANNOT_MAKE
+    same(1921, FileError::kAccessError),  // ERROR_CANT_RESOLVE_FILENAME: links in a loop
     same(error_code::kSharingViolation, FileError::kPermissionDenied),
     same(error_code::kLockViolation, FileError::kPermissionDenied),
     same(19, FileError::kPermissionDenied),    // ERROR_WRITE_PROTECT

@@ -100,11 +100,12 @@ class HostDevice : public ConsoleDevice {
   // Whether the operator sits at both keyboard and screen, as interactive() answers.
   enum class Operator { kPresent, kAbsent };
 
-  HostDevice(ConsoleEvents::Interrupt interrupt, Operator seated, RenderOptions bytes)
+  HostDevice(std::string_view programName, ConsoleEvents::Interrupt interrupt, Operator seated,
+             RenderOptions bytes)
       : input_(GetStdHandle(STD_INPUT_HANDLE)),
         interactive_(seated == Operator::kPresent),
         events_(interrupt, input_),
-        frames_(windows::openFrameWriter(GetStdHandle(STD_OUTPUT_HANDLE), bytes)),
+        frames_(windows::openFrameWriter(GetStdHandle(STD_OUTPUT_HANDLE), programName, bytes)),
         presenter_(*frames_) {}
 
   void checkEnding() const {
@@ -182,8 +183,8 @@ static_assert(windows::input_mode::kExtendedFlags == ENABLE_EXTENDED_FLAGS);
 // every ending.
 class ConsoleInputDevice final : public HostDevice {
  public:
-  ConsoleInputDevice(RenderOptions bytes, MouseUse mouse)
-      : HostDevice(ConsoleEvents::Interrupt::kKey,
+  ConsoleInputDevice(std::string_view programName, RenderOptions bytes, MouseUse mouse)
+      : HostDevice(programName, ConsoleEvents::Interrupt::kKey,
                    isConsoleOutput() ? Operator::kPresent : Operator::kAbsent, bytes),
         mouse_(mouse),
         modeCalls_(input()),
@@ -297,8 +298,8 @@ class ConsoleInputDevice final : public HostDevice {
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(RenderOptions bytes, std::string_view programName)
-      : HostDevice(ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
-        script_(KeyDecoder::Charset::kUtf8, programName),
+      : HostDevice(programName, ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
+        script_(bytes.charset, programName),
         reader_(input()) {}
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }
@@ -338,7 +339,7 @@ std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
   bytes.charset = requests.charset.value_or(Charset::kUtf8);
   bytes.colors = requests.colors.value_or(ColorMode::k16);
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
-    return std::make_unique<ConsoleInputDevice>(bytes, requests.mouse);
+    return std::make_unique<ConsoleInputDevice>(programName, bytes, requests.mouse);
   }
   return std::make_unique<StreamDevice>(bytes, programName);
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "console/render/renderer.h"
 #include "console/screen/frame_writer.h"
@@ -23,8 +24,10 @@ class WindowsFrameWriter : public FrameWriter {
   [[nodiscard]] virtual std::optional<Position> screenCellAt(BufferPoint cell) const = 0;
 };
 
-// The console's cells through the handle, or the bytes into a file or pipe.
+// The console's cells through the handle, or the bytes into a file or pipe; programName
+// says who failed when a file or pipe refuses them.
 [[nodiscard]] std::unique_ptr<WindowsFrameWriter> openFrameWriter(HANDLE output,
+                                                                  std::string_view programName,
                                                                   RenderOptions bytes);
 
 }  // namespace console::windows

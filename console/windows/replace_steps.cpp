@@ -10,19 +10,6 @@ namespace {
 
 using InPlace = ReplaceResult::InPlace;
 
-// The step, and again after each wait while another program holds the file.
-std::uint32_t withRetries(ReplaceCalls& calls, const std::function<std::uint32_t()>& step) {
-  std::uint32_t error = step();
-  for (const std::chrono::milliseconds delay : kRetryDelays) {
-    if (!isRetried(error)) {
-      break;
-    }
-    calls.pause(delay);
-    error = step();
-  }
-  return error;
-}
-
 std::uint32_t move(ReplaceCalls& calls, const std::filesystem::path& from,
                    const std::filesystem::path& to) {
   return withRetries(calls, [&] { return calls.moveFile(from, to); });
@@ -55,8 +42,10 @@ ReplaceResult recover(ReplaceCalls& calls, const ReplacePaths& paths, std::uint3
 ReplaceResult moveWithCopiedBackup(ReplaceCalls& calls, const ReplacePaths& paths) {
   std::uint32_t backupError = 0;
   if (!paths.backup.empty()) {
-    calls.removeFile(paths.keptCopy);
-    backupError = calls.copyFile(paths.target, paths.keptCopy);
+    backupError = withRetries(calls, [&] {
+      calls.removeFile(paths.keptCopy);  // what a refused try may have begun
+      return calls.copyFile(paths.target, paths.keptCopy);
+    });
   }
   if (const std::uint32_t error = move(calls, paths.temporary, paths.target); error != 0) {
     calls.removeFile(paths.keptCopy);
@@ -70,6 +59,22 @@ ReplaceResult moveWithCopiedBackup(ReplaceCalls& calls, const ReplacePaths& path
 }
 
 }  // namespace
+
+std::uint32_t withRetries(ReplaceCalls& calls, const std::function<std::uint32_t()>& step) {
+  std::uint32_t error = step();
+  for (const std::chrono::milliseconds delay : kRetryDelays) {
+    if (!isRetried(error)) {
+      break;
+    }
+    calls.pause(delay);
+    error = step();
+  }
+  return error;
+}
+
+std::uint32_t writeRefusal(ReplaceCalls& calls, const std::filesystem::path& target) {
+  return withRetries(calls, [&] { return calls.openForWriting(target); });
+}
 
 bool isRetried(std::uint32_t error) {
   switch (error) {

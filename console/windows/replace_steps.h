@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace console::windows {
 
@@ -32,6 +33,9 @@ class ReplaceCalls {
   // MoveFileExW with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH.
   virtual std::uint32_t moveFile(const std::filesystem::path& from,
                                  const std::filesystem::path& to) = 0;
+  // CreateFileW of the existing file for writing, sharing it with everyone, closed
+  // again at once: whether another program holds it.
+  virtual std::uint32_t openForWriting(const std::filesystem::path& file) = 0;
   // CopyFileW to a name that does not exist yet.
   virtual std::uint32_t copyFile(const std::filesystem::path& from,
                                  const std::filesystem::path& to) = 0;
@@ -53,6 +57,14 @@ inline constexpr std::array kRetryDelays{
 
 // Whether a failed step is tried again: the codes of a file another program holds.
 [[nodiscard]] bool isRetried(std::uint32_t error);
+// The step, and again after each wait of kRetryDelays while it fails as a held file
+// does; the code of its last try.
+[[nodiscard]] std::uint32_t withRetries(ReplaceCalls& calls,
+                                        const std::function<std::uint32_t()>& step);
+// Why the existing target may not be opened for writing, 0 if it may: a file another
+// program holds is tried again as the replace is.
+[[nodiscard]] std::uint32_t writeRefusal(ReplaceCalls& calls, const std::filesystem::path& target);
+
 // Whether ReplaceFileW says it cannot work on the volume (some network shares), so
 // that the move and a copied backup take its place.
 [[nodiscard]] bool cannotReplaceOnVolume(std::uint32_t error);

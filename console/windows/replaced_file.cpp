@@ -10,11 +10,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "console/files/save_policy.h"
 #include "console/windows/file_error_from_code.h"
@@ -49,6 +53,60 @@ bool hasEnded(DWORD process) {
 
 // The system calls of the save's opening steps, which openSave takes in its order; the
 // new file's handle stays here for openReplacedFile.
+// The file calls of putting the new file in place, for the decisions of replace_steps.
+class Win32ReplaceCalls final : public windows::ReplaceCalls {
+ public:
+  std::uint32_t replaceFile(const std::filesystem::path& target,
+                            const std::filesystem::path& replacement,
+                            const std::filesystem::path& backup) override {
+    const wchar_t* backupName = backup.empty() ? nullptr : backup.c_str();
+    return succeeded(ReplaceFileW(target.c_str(), replacement.c_str(), backupName,
+                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
+  }
+
+  // Write-through, so that the rename itself reaches the disk.
+  std::uint32_t moveFile(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+    return succeeded(
+        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  }
+
+  std::uint32_t openForWriting(const std::filesystem::path& file) override {
+    HANDLE probe = CreateFileW(file.c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      return GetLastError();
+    }
+    CloseHandle(probe);
+    return 0;
+  }
+
+  std::uint32_t copyFile(const std::filesystem::path& from,
+                         const std::filesystem::path& to) override {
+    return succeeded(CopyFileW(from.c_str(), to.c_str(), TRUE));
+  }
+
+  bool exists(const std::filesystem::path& file) override {
+    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  void clearReadOnly(const std::filesystem::path& file) override {
+    const DWORD attributes = GetFileAttributesW(file.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+  }
+
+  void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
+
+  void pause(std::chrono::milliseconds delay) override { Sleep(static_cast<DWORD>(delay.count())); }
+
+ private:
+  static std::uint32_t succeeded(BOOL result) { return result != 0 ? 0 : GetLastError(); }
+};
+
 class WindowsSaveHost final : public SaveHost {
  public:
   [[nodiscard]] ProcessId processId() const override { return GetCurrentProcessId(); }
@@ -69,16 +127,35 @@ class WindowsSaveHost final : public SaveHost {
 
   void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
 
-  // One that another program holds without sharing it for writing is refused too.
+  [[nodiscard]] std::vector<FolderEntry> folderEntries(
+      const std::filesystem::path& folder) override {
+    WIN32_FIND_DATAW entry{};
+    HANDLE listing = FindFirstFileW((folder / L"*").c_str(), &entry);
+    if (listing == INVALID_HANDLE_VALUE) {
+      throwLastError(FileStage::kCreating);
+    }
+    std::vector<FolderEntry> found;
+    do {
+      constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+      found.push_back(
+          {.name = entry.cFileName, .plainFile = (entry.dwFileAttributes & kNotPlain) == 0});
+    } while (FindNextFileW(listing, &entry) != 0);
+    const DWORD error = GetLastError();
+    FindClose(listing);
+    if (error != error_code::kNoMoreFiles) {
+      throwError(error, FileStage::kCreating);
+    }
+    return found;
+  }
+
+  // One that another program holds without sharing it for writing, longer than the
+  // retries wait, is refused too.
   [[nodiscard]] std::optional<FileError> writeRefusal(
       const std::filesystem::path& target) override {
-    HANDLE probe = CreateFileW(target.c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (probe == INVALID_HANDLE_VALUE) {
-      return windows::fileErrorFromCode(GetLastError(), FileStage::kCreating);
+    Win32ReplaceCalls calls;
+    if (const std::uint32_t error = windows::writeRefusal(calls, target); error != 0) {
+      return windows::fileErrorFromCode(error, FileStage::kCreating);
     }
-    CloseHandle(probe);
     return std::nullopt;
   }
 
@@ -112,49 +189,6 @@ TargetState stateOf(const std::filesystem::path& target) {
           .writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
 }
 
-// The file calls of putting the new file in place, for the decisions of replace_steps.
-class Win32ReplaceCalls final : public windows::ReplaceCalls {
- public:
-  std::uint32_t replaceFile(const std::filesystem::path& target,
-                            const std::filesystem::path& replacement,
-                            const std::filesystem::path& backup) override {
-    const wchar_t* backupName = backup.empty() ? nullptr : backup.c_str();
-    return succeeded(ReplaceFileW(target.c_str(), replacement.c_str(), backupName,
-                                  REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr));
-  }
-
-  // Write-through, so that the rename itself reaches the disk.
-  std::uint32_t moveFile(const std::filesystem::path& from,
-                         const std::filesystem::path& to) override {
-    return succeeded(
-        MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
-  }
-
-  std::uint32_t copyFile(const std::filesystem::path& from,
-                         const std::filesystem::path& to) override {
-    return succeeded(CopyFileW(from.c_str(), to.c_str(), TRUE));
-  }
-
-  bool exists(const std::filesystem::path& file) override {
-    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
-
-  void clearReadOnly(const std::filesystem::path& file) override {
-    const DWORD attributes = GetFileAttributesW(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-    }
-  }
-
-  void removeFile(const std::filesystem::path& file) override { DeleteFileW(file.c_str()); }
-
-  void pause(std::chrono::milliseconds delay) override { Sleep(static_cast<DWORD>(delay.count())); }
-
- private:
-  static std::uint32_t succeeded(BOOL result) { return result != 0 ? 0 : GetLastError(); }
-};
-
 HANDLE handleOf(int descriptor) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime keeps a handle as a number
   return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
@@ -187,6 +221,63 @@ void flush(HANDLE handle) {
   if (FlushFileBuffers(handle) == 0) {
     throwLastError(FileStage::kWriting);
   }
+}
+
+void rewind(HANDLE handle) {
+  if (SetFilePointer(handle, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+    throwLastError(FileStage::kWriting);
+  }
+}
+
+std::string readAll(HANDLE handle) {
+  std::string text;
+  std::array<char, kWriteChunk> buffer{};
+  DWORD count = 0;
+  do {
+    if (ReadFile(handle, buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr) == 0) {
+      throwLastError(FileStage::kWriting);
+    }
+    text.append(buffer.data(), count);
+  } while (count != 0);
+  return text;
+}
+
+// The text from the file's start, cut to its length and on the disk.
+void rewriteWhole(HANDLE handle, std::string_view text) {
+  rewind(handle);
+  writeAll(handle, text);
+  if (SetEndOfFile(handle) == 0) {
+    throwLastError(FileStage::kWriting);
+  }
+  flush(handle);
+}
+
+// The user's own local application data, %LOCALAPPDATA%.
+std::optional<std::filesystem::path> userStateFolder() {
+  const wchar_t* folder = _wgetenv(L"LOCALAPPDATA");
+  if (folder == nullptr || *folder == L'\0') {
+    return std::nullopt;
+  }
+  return std::filesystem::path{folder};
+}
+
+std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
+  std::error_code ignored;  // a folder that could not be made fails the creation below
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  HANDLE copy = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (copy == INVALID_HANDLE_VALUE) {
+    return windows::fileErrorFromCode(GetLastError(), FileStage::kCreating);
+  }
+  std::optional<FileError> error;
+  try {
+    writeAll(copy, text);
+    flush(copy);
+  } catch (const ReplaceError& failure) {
+    error = failure.error;
+  }
+  CloseHandle(copy);
+  return error;
 }
 
 // The attributes that say how a file is shown and kept, which the new file takes over
@@ -276,23 +367,40 @@ class WindowsReplacedFile final : public ReplacedFile {
   std::optional<FileError> syncFolder() override { return std::nullopt; }
 
   void openInPlace() override {
-    HANDLE handle = CreateFileW(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-      throwLastError(FileStage::kCreating);
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    Win32ReplaceCalls calls;
+    const std::uint32_t error = windows::withRetries(calls, [&] {
+      handle = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      return handle == INVALID_HANDLE_VALUE ? static_cast<std::uint32_t>(GetLastError()) : 0U;
+    });
+    if (error != 0) {
+      throwError(error, FileStage::kCreating);
     }
     descriptor_ = descriptorOf(handle);
+    old_ = readAll(handle);
+  }
+
+  OldTextCopy copyOldText() override {
+    const std::optional<std::filesystem::path> folder = userStateFolder();
+    if (!folder) {
+      return {.file = {}, .error = FileError::kPathNotFound};
+    }
+    std::filesystem::path copy = oldTextCopyIn(*folder, target_);
+    const std::optional<FileError> error = writeCopy(copy, old_);
+    return {.file = std::move(copy), .error = error};
   }
 
   // The new text over the old from the start, then cut to its length.
-  void rewriteInPlace(std::string_view text) override {
-    HANDLE handle = handleOf(descriptor_);
-    writeAll(handle, text);
-    if (SetEndOfFile(handle) == 0) {
-      throwLastError(FileStage::kWriting);
+  void rewriteInPlace(std::string_view text) override { rewriteWhole(handleOf(descriptor_), text); }
+
+  bool restoreOldText() override {
+    try {
+      rewriteWhole(handleOf(descriptor_), old_);
+    } catch (const ReplaceError&) {
+      return false;
     }
-    flush(handle);
-    _close(std::exchange(descriptor_, -1));
+    return true;
   }
 
  private:
@@ -303,6 +411,7 @@ class WindowsReplacedFile final : public ReplacedFile {
   BackupPlan backup_;
   std::optional<FileError> backupFailure_;  // why the old file is not the .bak
   Writing writing_ = Writing::kReplace;
+  std::string old_;  // the old text, while it is rewritten in place
 };
 
 }  // namespace

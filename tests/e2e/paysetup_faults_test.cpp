@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -56,7 +57,8 @@ constexpr const char* kKeyPrompt = "Press any key to return to system";
 const std::string kOldConfig = "An older configuration\r\n***\r\n";
 
 // Everything under a directory as one text per entry: its kind, permission bits and, for a
-// file, its bytes. Equal before and after means nothing was written, left or lost.
+// file, its bytes; for a symbolic link, where it points. Equal before and after means
+// nothing was written, left or lost.
 std::map<std::string, std::string> contentsOf(const fs::path& directory) {
   std::map<std::string, std::string> contents;
   if (!fs::exists(directory)) {
@@ -64,12 +66,17 @@ std::map<std::string, std::string> contentsOf(const fs::path& directory) {
   }
   for (const auto& entry : fs::recursive_directory_iterator(directory)) {
     std::ostringstream description;
-    description << (entry.is_directory() ? "directory" : "file") << " mode " << std::oct
-                << static_cast<unsigned>(entry.status().permissions());
-    if (entry.is_regular_file()) {
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_symlink(status)) {
+      description << "link to " << fs::read_symlink(entry.path()).string();
+    } else {
+      description << (fs::is_directory(status) ? "directory" : "file") << " mode " << std::oct
+                  << static_cast<unsigned>(status.permissions());
+    }
+    if (fs::is_regular_file(status)) {
       description << ": " << testing_support::fileContents(entry.path()).value_or("");
     }
-    contents[fs::relative(entry.path(), directory).string()] = description.str();
+    contents[entry.path().lexically_relative(directory).string()] = description.str();
   }
   return contents;
 }
@@ -114,6 +121,12 @@ class PaysetupFaults : public ::testing::Test {
  protected:
   [[nodiscard]] std::map<std::string, std::string> everything() const {
     return contentsOf(door_.root());
+  }
+  // While paysetup runs: everything but its lock, which goes when it ends.
+  [[nodiscard]] std::map<std::string, std::string> everythingButTheLock() const {
+    std::map<std::string, std::string> contents = everything();
+    contents.erase((fs::path("door") / ".credit.cnf.lock").string());
+    return contents;
   }
 
   void writeOldConfig(fs::perms permissions) const {
@@ -172,7 +185,7 @@ bool enterOptionDialogue(TerminalSession& session) {
 // ---------------------------------------------------------------------------------------
 // Saving that fails: the report, a key awaited, status 1, and the old file untouched.
 
-enum class OldFile { kNone, kWritable, kReadOnly, kDirectory };
+enum class OldFile { kNone, kWritable, kReadOnly, kDirectory, kLinkLoop };
 
 struct SaveFailure {
   const char* name;
@@ -206,6 +219,7 @@ const SaveFailure kSaveFailures[] = {
     {"DiskFull", "ulimit -f 0", OldFile::kWritable, false, "Disk full"},
     {"ReadOnlyFile", "", OldFile::kReadOnly, false, "Path/File access error"},
     {"DirectoryOfThatName", "", OldFile::kDirectory, false, "Path/File access error"},
+    {"SymbolicLinkLoop", "", OldFile::kLinkLoop, false, "Path/File access error"},
     {"RemovedWorkingDirectory", "", OldFile::kNone, true, "Path not found"},
     // Standard input, output and error and the signal pipe take all five descriptors.
     {kNoDescriptorsLeft, "ulimit -n 5", OldFile::kWritable, false, "Too many files"},
@@ -226,6 +240,10 @@ class SavingFails : public PaysetupFaults, public ::testing::WithParamInterface<
       case OldFile::kDirectory:
         fs::create_directory(door_.configFile());
         break;
+      case OldFile::kLinkLoop:
+        fs::create_symlink("credit.lnk", door_.configFile());
+        fs::create_symlink(door_.configFile().filename(), door_.path() / "credit.lnk");
+        break;
     }
   }
 };
@@ -239,9 +257,9 @@ TEST_P(SavingFails, ReportsWaitsForAKeyAndLeavesTheOldFileAsItWas) {
   TerminalSession session(paysetup(failure.limits));
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   if (failure.removeWorkingDirectory) {
-    fs::remove(door_.path());
+    fs::remove_all(door_.path());  // with the lock in it
   }
-  const auto before = everything();
+  const auto before = everythingButTheLock();
 
   session.type(std::string(kUp) + std::string(kEnter));
   ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
@@ -309,11 +327,29 @@ TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
   EXPECT_EQ(everything(), before);
 }
 
-// Signals nobody asks for by name whose default action would end the program with the
-// terminal left raw.
-const Signal kOtherEndingSignals[] = {
-    {"User1", SIGUSR1},   {"User2", SIGUSR2},    {"Alarm", SIGALRM}, {"VirtualAlarm", SIGVTALRM},
-    {"Profile", SIGPROF}, {"CpuLimit", SIGXCPU}, {"Poll", SIGPOLL},  {"RealTime", SIGRTMIN}};
+// Every other signal whose default action would end the program with the terminal left
+// raw, those that dump core included: each ends it as itself once the terminal is
+// restored. SIGXFSZ is missing: paysetup ignores it, so that an oversized write fails.
+const Signal kOtherEndingSignals[] = {{"Quit", SIGQUIT},
+                                      {"BrokenPipe", SIGPIPE},
+                                      {"User1", SIGUSR1},
+                                      {"User2", SIGUSR2},
+                                      {"Alarm", SIGALRM},
+                                      {"VirtualAlarm", SIGVTALRM},
+                                      {"Profile", SIGPROF},
+                                      {"CpuLimit", SIGXCPU},
+                                      {"Poll", SIGPOLL},
+                                      {"Power", SIGPWR},
+                                      {"StackFault", SIGSTKFLT},
+                                      {"BadSystemCall", SIGSYS},
+                                      {"Trap", SIGTRAP},
+                                      {"Abort", SIGABRT},
+                                      {"Segmentation", SIGSEGV},
+                                      {"Bus", SIGBUS},
+                                      {"IllegalInstruction", SIGILL},
+                                      {"FloatingPoint", SIGFPE},
+                                      {"RealTime", SIGRTMIN},
+                                      {"LastRealTime", SIGRTMAX}};
 
 std::string endingSignalName(const ::testing::TestParamInfo<std::tuple<Signal, Place>>& info) {
   return std::string(std::get<0>(info.param).name) +
@@ -350,6 +386,17 @@ TEST_P(EndingSignalAfterOutputStopped, EndsWithItsStatusAndTheTerminalRestored) 
   EXPECT_EQ(settingsChange(session), "");
 }
 
+// A signal ignored by whoever started the program stays ignored.
+TEST_F(PaysetupFaults, ASignalIgnoredAtTheStartStaysIgnored) {
+  TerminalSession session(paysetup("trap '' USR1"));
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  session.sendSignal(SIGUSR1);
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(settingsChange(session), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignalAfterOutputStopped,
                          ::testing::ValuesIn(kEndingSignals),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -380,6 +427,36 @@ TEST_F(PaysetupFaults, StopRestoresTheTerminalAndContinuingRepaintsAllInRawMode)
   EXPECT_EQ(session.waitForExit(), 0);
   EXPECT_EQ(settingsChange(session), "");
   EXPECT_EQ(everything(), before);
+}
+
+// A job stopped at a shell and told to end there (kill %1: TERM, then CONT) ends in the
+// background: restoring the terminal from there must not stop it again.
+TEST_F(PaysetupFaults, AStoppedJobKilledFromTheShellEndsWithItsSignalsStatus) {
+  const testing_support::TemporaryDirectory scratch("paysetup-job");
+  const fs::path pidFile = scratch.path() / "pid";
+  TerminalSession::Options options = paysetup();
+  options.argv = {"/bin/bash", "--norc", "--noprofile", "--noediting", "-i"};
+  options.environment.emplace_back("PS1", "$ ");
+  TerminalSession session(options);
+  std::string command = "sh -c 'echo $$ >\"$0\"; exec \"$@\"' '" + pidFile.string() + "'";
+  for (const std::string& word : testing_support::targetCommand(PAYSETUP_PATH)) {
+    command += " '" + word + "'";
+  }
+  session.type(command + "\r");
+  ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
+  const std::optional<std::string> pid = testing_support::fileContents(pidFile);
+  ASSERT_TRUE(pid);
+
+  ::kill(std::stoi(*pid), SIGTSTP);
+  ASSERT_TRUE(session.waitForText("Stopped")) << session.screenText();
+  // bash marks the job running only once it hears of the continue; a wait before that
+  // would give the stop's status.
+  session.type("kill %1; while [ -n \"$(jobs -s)\" ]; do :; done; wait -f %1; echo \"ended $?\"\r");
+  EXPECT_TRUE(session.waitForText("ended 143")) << session.screenText();
+  EXPECT_EQ(settingsChange(session), "");
+  EXPECT_TRUE(session.cursor().visible);
+  session.type("exit\r");
+  EXPECT_EQ(session.waitForExit(), 0);
 }
 
 TEST_F(PaysetupFaults, SmallTerminalShowsANoticeThenTheWholeScreenWhenBigEnoughAgain) {
@@ -475,6 +552,8 @@ const InjectedSave kInjectedSaves[] = {
      "paysetup: credit.cnf is saved, but its folder could not be synced to the disk "
      "(Device I/O error)\n"},
     {"RenameFails", "rename,renameat,renameat2:error=EIO:when=1", 1, false, ""},
+    // The scan for what killed saves left: the folder's second read.
+    {"FolderScanFails", "getdents64:error=EIO:when=2", 1, false, ""},
 };
 
 class InjectedSaving : public PaysetupFaults, public ::testing::WithParamInterface<InjectedSave> {};
@@ -489,8 +568,8 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   std::ofstream(door_.path() / backupName(), std::ios::binary) << kOldBackup;
   const auto before = everything();
   TerminalSession::Options options = paysetup();
-  options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
-                                                save.injection, PAYSETUP_PATH);
+  options.argv = testing_support::tracedCommand(
+      strace, "fsync,rename,renameat,renameat2,getdents64", save.injection, PAYSETUP_PATH);
   options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
@@ -499,6 +578,7 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
   session.type(std::string(kUp) + std::string(kEnter));
   if (save.status == 1) {
     ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    EXPECT_TRUE(session.waitForText(" in module PAYSETUP at address ")) << session.screenText();
     session.type("x");
   }
   EXPECT_EQ(session.waitForExit(), save.status) << session.screenText();
@@ -531,7 +611,9 @@ TEST_F(PaysetupFaults, ASaveKilledOnTheWayLeavesANewFileThatTheNextSaveRemoves) 
     session.type(std::string(kUp) + std::string(kEnter));
     ASSERT_EQ(session.waitForExit(), 128 + SIGKILL);
   }
-  ASSERT_EQ(everything().size(), 3U) << "the old file, its folder and the abandoned new file";
+  ASSERT_EQ(everything().size(), 4U)
+      << "the old file, its folder, the abandoned new file and the lock, which the next run takes "
+         "over";
 
   TerminalSession session(paysetup());
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
@@ -585,33 +667,124 @@ TEST_F(PaysetupFaults, AClosedInputEndsLikeAnEndedOne) {
             "paysetup: input ended before the run was finished; nothing was saved\n");
 }
 
-TEST_F(PaysetupFaults, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
-  writeOldConfig(fs::perms(0666));
-  TerminalSession::Options options = paysetup();
+// A screen on a full disk is a failure that is said, as for --check, with the keys from
+// the terminal (put back as it was) or from a file.
+TEST_F(PaysetupFaults, AScreenThatCannotBeWrittenIsAFailureSaidInOneLine) {
+  const std::map<std::string, std::string> before = everything();
+  for (const std::string redirection : {">/dev/full", ">/dev/full </dev/null"}) {
+    SCOPED_TRACE(redirection);
+    TerminalSession::Options options = paysetup();
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection};
+    appendPaysetupCommand(options.argv);
+    options.captureStandardError = true;
+    TerminalSession session(options);
+    EXPECT_EQ(session.waitForExit(), 1);
+    EXPECT_EQ(session.standardError(), "paysetup: cannot write to standard output\n");
+    EXPECT_EQ(settingsChange(session), "");
+  }
+  EXPECT_EQ(everything(), before);
+}
+
+// A shared folder, where the file may be written but nothing created beside it: the old
+// text is copied to the operator's state folder before the file is rewritten in place,
+// and a failure says what the file holds and where the old text is.
+struct InPlaceSave {
+  const char* name;
+  const char* injection;  // strace's -e inject= argument; none: nothing goes wrong
+  int status;
+  enum class Holds { kNewText, kOldText, kAnything } holds;
+  bool copied;                // the old text is in the state folder
+  const char* standardError;  // %s: that copy
+};
+
+void PrintTo(const InPlaceSave& save, std::ostream* out) {
+  *out << save.name;
+}
+
+const InPlaceSave kInPlaceSaves[] = {
+    {"Saved", nullptr, 0, InPlaceSave::Holds::kNewText, true,
+     "paysetup: credit.cnf is saved, but in place: its folder takes no new file, so its old "
+     "text is kept as %s, not as credit.cnf.bak\n"},
+    // Killed between writing the new text and cutting off the old one's tail.
+    {"KilledBeforeTheTruncate", "ftruncate:signal=SIGKILL:when=1", 128 + SIGKILL,
+     InPlaceSave::Holds::kAnything, true, ""},
+    // Nothing is written before the old text has been read.
+    {"ReadingTheOldTextFails", "pread64:error=EIO:when=1", 1, InPlaceSave::Holds::kOldText, false,
+     ""},
+    {"TruncateFailsOnce", "ftruncate:error=EIO:when=1", 1, InPlaceSave::Holds::kOldText, true,
+     "paysetup: credit.cnf holds its old text again; a copy of it is kept as %s\n"},
+    {"TruncateFailsEveryTime", "ftruncate:error=EIO", 1, InPlaceSave::Holds::kAnything, true,
+     "paysetup: credit.cnf may hold part of its new text; its old text is kept as %s\n"},
+};
+
+class InPlaceSaving : public PaysetupFaults, public ::testing::WithParamInterface<InPlaceSave> {};
+
+TEST_P(InPlaceSaving, KeepsTheOldTextAndTellsWhereItIs) {
+  const InPlaceSave& save = GetParam();
+  std::vector<std::string> command;
   if (geteuid() == 0) {
     // Root may create files anywhere: the operator of a shared folder is not root.
     const std::string setpriv = testing_support::programOnPath("setpriv").value_or("");
     if (setpriv.empty()) {
       GTEST_SKIP() << "setpriv is missing, and root may write any folder";
     }
-    fs::permissions(door_.path().parent_path(), fs::perms(0755));
-    options.argv = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    appendPaysetupCommand(options.argv);
+    command = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
   }
+  if (save.injection != nullptr) {
+    const std::string strace = workingStrace(PAYSETUP_PATH);
+    if (strace.empty()) {
+      GTEST_SKIP() << "strace is missing or cannot trace here";
+    }
+    const std::vector<std::string> traced =
+        testing_support::tracedCommand(strace, "pread64,ftruncate", save.injection, PAYSETUP_PATH);
+    command.insert(command.end(), traced.begin(), traced.end());
+  } else {
+    appendPaysetupCommand(command);
+  }
+  const testing_support::TemporaryDirectory state{"paysetup-state"};
+  fs::permissions(state.path(), fs::perms(0777));
+  const fs::path copy = state.path() / "paysetup" / "credit.cnf.bak";
+  fs::permissions(door_.path().parent_path(), fs::perms(0755));
+  writeOldConfig(fs::perms(0666));
   fs::permissions(door_.path(), fs::perms(0555));
+  TerminalSession::Options options = paysetup();
+  options.argv = command;
+  options.environment.emplace_back("XDG_STATE_HOME", state.path().string());
+  options.environment.push_back(kNoLeakCheckUnderTrace);
   options.captureStandardError = true;
   TerminalSession session(options);
   ASSERT_TRUE(reachMainMenu(session)) << session.screenText();
   session.type(std::string(kUp) + std::string(kEnter));
+  if (save.status == 1) {
+    ASSERT_TRUE(session.waitForText(kKeyPrompt)) << session.screenText();
+    session.type("x");
+  }
   const int status = session.waitForExit();
   fs::permissions(door_.path(), fs::perms(0755));
 
-  EXPECT_EQ(status, 0) << session.screenText();
-  EXPECT_EQ(session.standardError(),
-            "paysetup: credit.cnf is saved, but in place: its folder takes no new file, so its "
-            "old text could not be kept as credit.cnf.bak\n");
-  EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n");
+  EXPECT_EQ(status, save.status) << session.screenText();
+  std::string expectedError = save.standardError;
+  if (const std::size_t at = expectedError.find("%s"); at != std::string::npos) {
+    expectedError.replace(at, 2, copy.string());
+  }
+  EXPECT_EQ(session.standardError(), expectedError);
+  const std::string holds = testing_support::fileContents(door_.configFile()).value_or("");
+  switch (save.holds) {
+    case InPlaceSave::Holds::kNewText:
+      EXPECT_EQ(holds.substr(0, 2), "\r\n") << "the new, empty record";
+      break;
+    case InPlaceSave::Holds::kOldText:
+      EXPECT_EQ(holds, kOldConfig);
+      break;
+    case InPlaceSave::Holds::kAnything:
+      break;
+  }
+  EXPECT_EQ(testing_support::fileContents(copy),
+            save.copied ? std::optional{kOldConfig} : std::nullopt);
   EXPECT_EQ(everything().size(), 2U) << "the folder and the file, nothing beside it";
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, InPlaceSaving, ::testing::ValuesIn(kInPlaceSaves),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

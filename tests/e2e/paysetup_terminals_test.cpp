@@ -17,6 +17,7 @@
 #include "console/screen/screen.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/main_screen_layout.h"
+#include "tests/support/target_emulator.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
 #include "tests/support/terminal_session.h"
@@ -70,6 +71,9 @@ bool showsInAscii(const CellView& shown, const console::Cell& want) {
   return glyphOk && shown.background == want.background &&
          (blank || shown.foreground == want.foreground);
 }
+
+// The probe asked where the charset is asked: é, the question; é, one REP, the question.
+constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n\r\xC3\xA9\x1b[1b\x1b[6n";
 
 // Rows 1-24 of the main screen as the layout has them, the clock aside.
 bool showsMainScreenInAscii(const TerminalSession& session) {
@@ -187,16 +191,39 @@ TEST_F(PaysetupTerminals, CodePage437LocaleOrOptionGetsRawCodePage437Bytes) {
   }
 }
 
-TEST_F(PaysetupTerminals, CLocaleGetsOnlyAsciiAndTheWholeMainScreen) {
-  TerminalSession session(paysetup({{"LANG", "C"}}));
+TEST_F(PaysetupTerminals, CLocaleAtASilentTerminalGetsOnlyAsciiAndTheWholeMainScreen) {
+  TerminalSession::Options options = paysetup({{"LANG", "C"}});
+  options.answersQueries = false;
+  TerminalSession session(options);
   answerOk(session);
   EXPECT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }))
       << session.screenText();
   EXPECT_TRUE(labelsReadable(session, 0));
   session.type(kEsc);
   EXPECT_EQ(session.waitForExit(), 0);
-  EXPECT_TRUE(allSevenBit(session.received()));
+  const std::string received = session.received();
+  ASSERT_EQ(received.find(kProbe), 0U) << "asked as behind a UTF-8 locale";
+  EXPECT_TRUE(allSevenBit(received.substr(kProbe.size())));
   expectTerminalRestored(session);
+}
+
+TEST_F(PaysetupTerminals, CLocaleTakesTheCharsetTheTerminalShows) {
+  for (const auto encoding : {testing_support::TerminalEncoding::kUtf8,
+                              testing_support::TerminalEncoding::kOneBytePerCell}) {
+    for (const char* locale : {"C", "POSIX"}) {
+      TerminalSession::Options options = paysetup({{"LANG", locale}});
+      options.encoding = encoding;
+      TerminalSession session(options);
+      answerOk(session);
+      const std::string box =
+          encoding == testing_support::TerminalEncoding::kUtf8 ? "\xE2\x94\x8C" : "\xDA\xC4";
+      EXPECT_TRUE(session.waitUntil([&] {
+        return session.received().find(box) != std::string::npos;
+      })) << locale;
+      session.type(kEsc);
+      EXPECT_EQ(session.waitForExit(), 0);
+    }
+  }
 }
 
 TEST_F(PaysetupTerminals, LatinOneLocaleOrOptionEchoesTypedAccentsAsLatinOne) {
@@ -330,8 +357,10 @@ TEST_F(PaysetupTerminals, TerminalWithoutCursorAddressingIsRefusedUntouched) {
   EXPECT_EQ(savedConfig(), std::nullopt);
 }
 
-// xterm's terminfo: keypad transmit on and off; the mouse's SGR reports on and off.
-constexpr std::string_view kKeypadOn = "\x1b[?1h\x1b=";
+// The cursor keys' part of xterm's smkx, and its rmkx; the mouse's SGR reports on and
+// off. The numeric keypad's ESC = is never sent.
+constexpr std::string_view kKeypadOn = "\x1b[?1h";
+constexpr std::string_view kApplicationKeypad = "\x1b=";
 constexpr std::string_view kKeypadOff = "\x1b[?1l\x1b>";
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
@@ -386,6 +415,7 @@ TEST_F(PaysetupTerminals, KeypadTransmitAndMouseReportsBracketTheSessionOnEveryE
     EXPECT_EQ(session.waitForExit(), ending.status);
     expectModesEnded(session);
     expectTerminalRestored(session);
+    EXPECT_EQ(session.received().find(kApplicationKeypad), std::string::npos);
   }
 }
 
@@ -427,37 +457,78 @@ TEST_F(PaysetupTerminals, ClicksAndTheWheelWorkTheMenuAndNoMouseLeavesTheMouseAl
   EXPECT_NE(declined.received().find(kKeypadOn), std::string::npos);
 }
 
+// The erase character the terminal has when paysetup starts, and the option key that
+// the keys typed at putty-sco leave.
+struct EraseCase {
+  const char* name;
+  std::string stty;  // none: a new terminal's, DEL
+  std::string_view key;
+};
+
 TEST_F(PaysetupTerminals, TerminfoNamesTheKeysOfPuttysScoKeyboard) {
   // The option dialogue's first answer: "ab", Home (ESC [ H), Insert (ESC [ L) and
-  // "x", End (ESC [ F), Left (ESC [ D) and Delete, which this keyboard sends as DEL.
-  TerminalSession session(paysetup({{"TERM", "putty-sco"}}));
-  answerOk(session);
-  session.type("\x1b[A\x1b[A\r");  // item 15
-  ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
-      << session.screenText();
-  session.type("ab\x1b[H\x1b[Lx\x1b[F\x1b[D\x7f\r");
-  session.type("\r\r\r\r\r");  // the other answers, and Yes
-  ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
-      << session.screenText();
-  session.type("\x1b[B\r");  // item 16 saves
-  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
-  EXPECT_EQ(session.bellCount(), 0);
-  const std::vector<std::string> lines = [&] {
-    std::vector<std::string> split;
-    const std::string saved = savedConfig().value_or("");
-    for (std::size_t at = 0; at < saved.size();) {
-      const std::size_t end = std::min(saved.find("\r\n", at), saved.size());
-      split.push_back(saved.substr(at, end - at));
-      at = end + 2;
+  // "x", End (ESC [ F), Left (ESC [ D) and DEL, which this keyboard sends for both
+  // Backspace and Delete: the terminal's erase character says which.
+  const std::array<EraseCase, 2> cases = {{
+      {"erase DEL: Backspace", "", "xb"},
+      {"erase ^H: Delete", "stty erase '^H'", "xa"},
+  }};
+  for (const EraseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalSession::Options options = paysetup({{"TERM", "putty-sco"}});
+    if (!c.stty.empty()) {
+      options.argv = {"/bin/sh", "-c", c.stty + "; exec \"$0\" \"$@\""};
+      for (std::string& word : testing_support::targetCommand(PAYSETUP_PATH)) {
+        options.argv.push_back(std::move(word));
+      }
     }
-    return split;
-  }();
-  ASSERT_GT(lines.size(), 16U);
-  EXPECT_EQ(lines[16], "xa") << "the option's key";
+    TerminalSession session(options);
+    answerOk(session);
+    session.type("\x1b[A\x1b[A\r");  // item 15
+    ASSERT_TRUE(session.waitForText("Which Keyboard Key Will Choose This Option ?"))
+        << session.screenText();
+    session.type("ab\x1b[H\x1b[Lx\x1b[F\x1b[D\x7f\r");
+    session.type("\r\r\r\r\r");  // the other answers, and Yes
+    ASSERT_TRUE(session.waitUntil([&] { return labelsReadable(session, 15); }))
+        << session.screenText();
+    session.type("\x1b[B\r");  // item 16 saves
+    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+    EXPECT_EQ(session.bellCount(), 0);
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> split;
+      const std::string saved = savedConfig().value_or("");
+      for (std::size_t at = 0; at < saved.size();) {
+        const std::size_t end = std::min(saved.find("\r\n", at), saved.size());
+        split.push_back(saved.substr(at, end - at));
+        at = end + 2;
+      }
+      return split;
+    }();
+    ASSERT_GT(lines.size(), 16U);
+    EXPECT_EQ(lines[16], c.key) << "the option's key";
+  }
 }
 
-constexpr std::string_view kProbe = "\r\xC3\xA9\x1b[6n";
-constexpr std::string_view kEraseProbe = "\r\x1b[K";
+TEST_F(PaysetupTerminals, MalformedAndUnknownSequencesTypedIntoAFieldNeverReachTheFile) {
+  TerminalSession session(paysetup({}));
+  answerOk(session);
+  session.type(std::string(kDown) + std::string(kEnter));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.cell(itemRow(1), kMarkerColumn).glyph == U'>';
+  })) << session.screenText();
+  // A mouse report with negative places, and two keys of a keyboard mode no table
+  // knows (PuTTY's VT100+ F9 and an unknown vt220 number): each of these beeps.
+  session.type("Pat Sysop\x1b[<0;-5;-5M\x1bOX\x1b[99~\r");
+  std::string toSave;
+  for (int item = 1; item < kItemCount; ++item) {
+    toSave += kDown;
+  }
+  session.type(toSave + std::string(kEnter));
+  ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
+  EXPECT_EQ(session.bellCount(), 2);
+  const std::string saved = savedConfig().value_or("");
+  EXPECT_EQ(saved.substr(0, saved.find('\r')), "Pat Sysop");
+}
 
 TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
   TerminalSession session(paysetup({}));
@@ -467,7 +538,7 @@ TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
   EXPECT_EQ(session.waitForExit(), 0);
   const std::string bytes = session.received();
   EXPECT_EQ(bytes.find(kProbe), 0U) << "asked before anything else";
-  EXPECT_LT(bytes.find(kEraseProbe), bytes.find("\x1b[2J")) << "erased before the first frame";
+  EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "the first frame covers it";
   EXPECT_NE(bytes.find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 box lines";
   EXPECT_EQ(session.bellCount(), 0) << "the answer was no key";
 }
@@ -512,16 +583,31 @@ TEST_F(PaysetupTerminals, ATerminalThatNeverAnswersKeepsTheLocaleAndWhatWasTyped
   EXPECT_NE(session.received().find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 stands";
 }
 
-TEST_F(PaysetupTerminals, NoProbeWithACharsetOptionAtTheLinuxConsoleOrOutsideUtf8) {
+TEST_F(PaysetupTerminals, NoProbeWithACharsetOptionAndNothingToProveAtTheLinuxConsoleOrLatinOne) {
   using Run = std::pair<Environment, std::vector<std::string>>;
-  for (const auto& [environment, arguments] : std::vector<Run>{
-           {{}, {"--charset=utf8"}}, {{{"TERM", "linux"}}, {}}, {{{"LANG", "C"}}, {}}}) {
+  for (const auto& [environment, arguments] :
+       std::vector<Run>{{{{"TERM", "screen"}}, {"--charset=utf8"}},
+                        {{{"TERM", "linux"}}, {}},
+                        {{{"TERM", "screen"}, {"LANG", "de_DE.ISO-8859-1"}}, {}}}) {
     TerminalSession session(paysetup(environment, arguments));
     answerOk(session);
     session.type(kEsc);
     EXPECT_EQ(session.waitForExit(), 0);
     EXPECT_EQ(session.received().find("\x1b[6n"), std::string::npos);
   }
+}
+
+TEST_F(PaysetupTerminals, WithACharsetOptionOnlyRepIsAskedAndInTheCharsetsOwnBytes) {
+  TerminalSession session(paysetup({}, {"--charset=latin1"}));
+  answerOk(session);
+  ASSERT_TRUE(session.waitUntil([&] { return showsMainScreenInAscii(session); }));
+  session.type(kEsc);
+  EXPECT_EQ(session.waitForExit(), 0);
+  const std::string_view probe = "\re\x1b[6n\re\x1b[1b\x1b[6n";
+  const std::string received = session.received();
+  ASSERT_EQ(received.find(probe), 0U);
+  EXPECT_TRUE(std::regex_search(received.substr(probe.size()), std::regex("\x1b\\[[0-9]+b")))
+      << "the terminal repeats, so the runs go out as REP";
 }
 
 }  // namespace

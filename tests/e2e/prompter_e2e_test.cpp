@@ -113,6 +113,31 @@ TEST_F(PrompterEndToEnd, ReportsOnStandardErrorWithoutWaitingWhenInputIsNotATerm
   expectOldPromptFileUntouched();
 }
 
+// The scan for what killed saves left fails on the folder's second read.
+TEST_F(PrompterEndToEnd, AFolderThatCannotBeReadIsReportedAndTheOldFileKept) {
+  const std::string strace = testing_support::workingStrace(PROMPTER_PATH);
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  makeReadOnlyPromptFile();
+  fs::permissions(promptFile(), fs::perms::owner_write, fs::perm_options::add);
+  TerminalSession::Options options = prompter();
+  options.argv = testing_support::tracedCommand(strace, "getdents64", "getdents64:error=EIO:when=2",
+                                                PROMPTER_PATH);
+  options.environment.push_back(testing_support::kNoLeakCheckUnderTrace);
+  options.standardInputFile = "/dev/null";
+  options.captureStandardError = true;
+  TerminalSession session(options);
+
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_TRUE(std::regex_match(
+      session.standardError(),
+      std::regex("\nDevice I/O error in module PROMPTER at address [0-9A-F]{4}:[0-9A-F]{4}\n")))
+      << session.standardError();
+  EXPECT_EQ(testing_support::fileContents(promptFile()), kOldPrompts);
+  expectOnlyPromptFileInDirectory();
+}
+
 TEST_F(PrompterEndToEnd, AStopAtTheKeyPromptHandsBackTheTerminalAndContinuingWaitsRawAgain) {
   makeReadOnlyPromptFile();
   TerminalSession session(prompter());

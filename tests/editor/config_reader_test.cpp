@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "console/base/charset.h"
 #include "console/base/output_modes.h"
 #include "editor/config_check.h"
 #include "editor/report_quoting.h"
@@ -235,7 +237,42 @@ TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
   for (const Case& c : cases) {
     EXPECT_EQ(editor::reportText(editor::quotedValue(c.value), c.charset), c.shown) << c.shown;
   }
-  EXPECT_EQ(editor::shownFileName("new\nline\x1b.cnf"), "new\\x0aline\\x1b.cnf");
+}
+
+// A name is the system's bytes: kept where they are a character of the report's charset
+// that is not a control, each byte shown otherwise. C2 9B is CSI in UTF-8, 9B in Latin-1.
+TEST(CheckReport, QuotesControlsAndBytesOutsideTheCharsetInFileNames) {
+  using console::Charset;
+  struct Case {
+    std::string name;
+    std::array<std::string, 4> shown;  // in utf8, cp437, latin1, ascii
+  };
+  const Case cases[] = {
+      {"new\nline\x1b.cnf",
+       {"new\\x0aline\\x1b.cnf", "new\\x0aline\\x1b.cnf", "new\\x0aline\\x1b.cnf",
+        "new\\x0aline\\x1b.cnf"}},
+      {"red\xc2\x9bm.cnf",
+       {"red\\xc2\\x9bm.cnf", "red\xc2\x9bm.cnf", "red\xc2\\x9bm.cnf", "red\\xc2\\x9bm.cnf"}},
+      {"bad\xff\xc3.\xe2\x82.cnf",
+       {"bad\\xff\\xc3.\\xe2\\x82.cnf", "bad\xff\xc3.\xe2\x82.cnf", "bad\xff\xc3.\xe2\\x82.cnf",
+        "bad\\xff\\xc3.\\xe2\\x82.cnf"}},
+      {"caf\xc3\xa9\xe2\x82\xac.cnf",
+       {"caf\xc3\xa9\xe2\x82\xac.cnf", "caf\xc3\xa9\xe2\x82\xac.cnf",
+        "caf\xc3\xa9\xe2\\x82\xac.cnf", "caf\\xc3\\xa9\\xe2\\x82\\xac.cnf"}},
+      {"C:\\\xc3\xa9\\x",
+       {"C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x",
+        "C:\\\\\\xc3\\xa9\\\\x"}},
+  };
+  const std::array charsets = {Charset::kUtf8, Charset::kCp437, Charset::kLatin1, Charset::kAscii};
+  for (const Case& c : cases) {
+    for (std::size_t i = 0; i < charsets.size(); ++i) {
+      EXPECT_EQ(editor::shownFileName(c.name, charsets[i]), c.shown[i])
+          << c.shown[i] << " in " << console::charsetRow(charsets[i]).name;
+    }
+  }
+  std::ostringstream out;
+  editor::checkConfig("missing\xc2\x9b.cnf", out, Charset::kAscii);
+  EXPECT_EQ(out.str().rfind("missing\\xc2\\x9b.cnf: error: ", 0), 0U) << out.str();
 }
 
 TEST(CheckReport, OneLinePerProblemAsCompilersWriteThem) {

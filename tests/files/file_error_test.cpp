@@ -43,6 +43,7 @@ TEST(FileErrorFromErrno, DependsOnTheStageWhereItMatters) {
   const ErrnoCase cases[] = {
       {ENOENT, FileError::kPathNotFound, FileError::kPathNotFound},
       {EACCES, FileError::kAccessError, FileError::kAccessError},
+      {ELOOP, FileError::kAccessError, FileError::kAccessError},
       {EROFS, FileError::kPermissionDenied, FileError::kPermissionDenied},
       {EMFILE, FileError::kTooManyFiles, FileError::kTooManyFiles},
       {ENOSPC, FileError::kTooManyFiles, FileError::kDiskFull},

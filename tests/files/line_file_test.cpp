@@ -19,12 +19,14 @@
 #include <ostream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/base/program_exit.h"
 #include "tests/support/crlf_lines.h"
 #include "tests/support/line_file_fixtures.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/read_to_end.h"
 #include "tests/support/temporary_directory.h"
 
@@ -44,10 +46,19 @@ constexpr int kChannel = 1;
 constexpr const char* kName = "out.txt";
 constexpr const char* kBackupName = "out.txt.bak";
 
-mode_t permissionBits(const fs::path& file) {
+// In octal, as chmod takes them.
+std::string octal(mode_t bits) {
+  std::ostringstream text;
+  text << std::oct << bits;
+  return text.str();
+}
+
+std::string permissionBits(const fs::path& file) {
   struct stat status {};
-  EXPECT_EQ(stat(file.c_str(), &status), 0);
-  return status.st_mode & 07777;
+  if (stat(file.c_str(), &status) != 0) {
+    return "no file";
+  }
+  return octal(status.st_mode & 07777);
 }
 
 // More than the files buffer at once, so writes also happen before the close.
@@ -141,16 +152,22 @@ void PrintTo(const PermissionCase& c, std::ostream* out) {
 class LineFilePermissions : public LineFileTest,
                             public ::testing::WithParamInterface<PermissionCase> {};
 
+// As an ordinary user, whose writes clear set-ID bits that are already there.
 TEST_P(LineFilePermissions, KeepsTheOldFilesBitsOrFollowsTheUmask) {
   const PermissionCase& c = GetParam();
-  if (c.oldBits) {
-    writeBytes(target(), kOldBytes);
-    ASSERT_EQ(chmod(target().c_str(), *c.oldBits), 0);
-  }
-  const mode_t saved = umask(c.umask);
-  writeFile(files, kName, {"new"});
-  umask(saved);
-  EXPECT_EQ(permissionBits(target()), c.expected);
+  const std::string bits = testing_support::asOrdinaryUser(dir.path(), [&] {
+    if (c.oldBits) {
+      writeBytes(target(), kOldBytes);
+      if (chmod(target().c_str(), *c.oldBits) != 0) {
+        return std::string{"chmod failed"};
+      }
+    }
+    umask(c.umask);
+    LineFiles own{dir.path()};
+    writeFile(own, kName, {"new"});
+    return permissionBits(target());
+  });
+  EXPECT_EQ(bits, octal(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineFilePermissions,
@@ -159,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineFilePermissions,
                                                           0640},
                                            PermissionCase{"OwnerOnly", 0600, 022, 0600},
                                            PermissionCase{"WiderThanUmask", 0666, 077, 0666},
-                                           PermissionCase{"SetUserId", 04755, 022, 04755}),
+                                           PermissionCase{"SetUserId", 04755, 022, 04755},
+                                           PermissionCase{"SetGroupId", 02750, 022, 02750}),
                          [](const auto& info) { return std::string{info.param.name}; });
 
 class LineFileLinks : public LineFileTest, public ::testing::WithParamInterface<bool> {};
@@ -260,45 +278,32 @@ TEST_F(LineFileTest, TheHooksHearOfTheReplaceOnceTheFileHasItsNewText) {
 }
 
 // A shared door folder: the operator may write credit.cnf but create nothing beside it.
-// Run in a child that is not root (root may create files anywhere).
+// The old text is copied to the operator's own state folder first.
 TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
+  const TemporaryDirectory state{"line_file_state"};
+  const fs::path copy = state.path() / "paysetup" / kBackupName;
   writeBytes(target(), kOldBytes + kOldBytes);
   writeBytes(backup(), "an older backup");
   fs::permissions(target(), fs::perms(0666));
-  fs::permissions(dir.path(), fs::perms(0755));
-  if (geteuid() != 0) {
+  fs::permissions(state.path(), fs::perms(0777));
+  const std::string outcome = testing_support::asOrdinaryUser(dir.path(), [&] {
     fs::permissions(dir.path(), fs::perms(0555));
-  }
-  int pipeEnds[2] = {-1, -1};
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  const pid_t child = fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      _exit(2);
-    }
+    setenv("XDG_STATE_HOME", state.path().c_str(), 1);
     LineFiles shared{dir.path()};
-    std::string outcome = failureOf([&] { writeFile(shared, kName, {"new"}); }).value_or("saved");
+    std::string saved = failureOf([&] { writeFile(shared, kName, {"new"}); }).value_or("saved");
     for (const std::string& warning : shared.warnings()) {
-      outcome += "\n" + warning;
+      saved += "\n" + warning;
     }
-    _exit(write(pipeEnds[1], outcome.data(), outcome.size()) == static_cast<ssize_t>(outcome.size())
-              ? 0
-              : 1);
-  }
-  close(pipeEnds[1]);
-  const std::string outcome = testing_support::readToEnd(pipeEnds[0]);
-  close(pipeEnds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+    return saved;
+  });
   fs::permissions(dir.path(), fs::perms(0755));
 
   EXPECT_EQ(outcome, "saved\n" + std::string(kName) +
                          " is saved, but in place: its folder takes no new file, so its old text "
-                         "could not be kept as " +
-                         std::string(kBackupName));
+                         "is kept as " +
+                         copy.string() + ", not as " + kBackupName);
   EXPECT_EQ(fileContents(target()), "new\r\n");
+  EXPECT_EQ(fileContents(copy), kOldBytes + kOldBytes);
   EXPECT_EQ(fileContents(backup()), "an older backup");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/files/line_file.h"
@@ -87,6 +88,8 @@ class FakeSaveHost final : public SaveHost {
   std::vector<fs::path> removed;
   std::optional<FileError> refusedWriting;
   bool folderClosed = false;  // the last failed creation was the folder's permissions
+  std::vector<FolderEntry> folder;
+  std::optional<FileError> unreadableFolder;
 
   [[nodiscard]] ProcessId processId() const override { return 7; }
   [[nodiscard]] bool processHasGone(ProcessId process) const override {
@@ -94,6 +97,12 @@ class FakeSaveHost final : public SaveHost {
   }
   Creation createNew(const fs::path& /*file*/) override { return creations.at(created_++); }
   void removeFile(const fs::path& file) override { removed.push_back(file.filename()); }
+  [[nodiscard]] std::vector<FolderEntry> folderEntries(const fs::path& /*folder*/) override {
+    if (unreadableFolder) {
+      throw console::ReplaceError{*unreadableFolder};
+    }
+    return folder;
+  }
   [[nodiscard]] std::optional<FileError> writeRefusal(const fs::path& /*target*/) override {
     return refusedWriting;
   }
@@ -105,17 +114,43 @@ class FakeSaveHost final : public SaveHost {
 };
 
 TEST(AbandonedTemporaries, OnlyPlainNewFilesOfGoneProcessesAreRemoved) {
-  const TemporaryDirectory directory{"save_policy"};
-  for (const char* name : {".credit.cnf.3", ".credit.cnf.7", ".credit.cnf.9", ".credit.txt.3"}) {
-    writeBytes(directory.path() / name, "left over");
-  }
-  fs::create_directory(directory.path() / ".credit.cnf.4");
   FakeSaveHost host;
+  for (const char* name : {".credit.cnf.3", ".credit.cnf.7", ".credit.cnf.9", ".credit.txt.3"}) {
+    host.folder.push_back({.name = name, .plainFile = true});
+  }
+  host.folder.push_back({.name = ".credit.cnf.4", .plainFile = false});  // a folder, or a link
   host.gone = {3, 4, 7};  // 7 is this process: never its own
 
-  console::removeAbandonedTemporaries(directory.path() / "credit.cnf", host);
+  console::removeAbandonedTemporaries(fs::path("door") / "credit.cnf", host);
 
   EXPECT_EQ(host.removed, std::vector<fs::path>{".credit.cnf.3"});
+}
+
+TEST(AbandonedTemporaries, AFolderThatCannotBeReadRefusesTheSave) {
+  FakeSaveHost host;
+  host.creations = {SaveHost::Creation::kCreated};
+  host.unreadableFolder = FileError::kDeviceIoError;
+  try {
+    std::ignore = console::openSave("credit.cnf", {}, host);
+    ADD_FAILURE() << "the save went on";
+  } catch (const console::ReplaceError& refused) {
+    EXPECT_EQ(refused.error, FileError::kDeviceIoError);
+  }
+}
+
+// Through the host's own calls: its listing of the folder tells plain files from the
+// rest.
+TEST(AbandonedTemporaries, TheHostRemovesOnlyPlainFilesOfGoneProcesses) {
+  const TemporaryDirectory directory{"save_policy"};
+  writeBytes(directory.path() / ".credit.cnf.4294967294", "left over");
+  fs::create_directory(directory.path() / ".credit.cnf.4294967293");
+  writeBytes(directory.path() / ".credit.cnf.bak.4294967292", "left over");
+
+  console::LineFiles files{directory.path()};
+  writeFile(files, "credit.cnf", {"new"});
+
+  EXPECT_EQ(entries(directory.path()),
+            (std::set<std::string>{"credit.cnf", ".credit.cnf.4294967293"}));
 }
 
 TEST(CreatingTheNewFile, ALeftoverOfThisProcessIdIsRemovedOnce) {

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,9 +33,12 @@ Key mouse(console::MouseAction action, int row, int column) {
   return console::mouseKey(console::MouseEvent{.action = action, .row = row, .column = column});
 }
 constexpr console::MouseAction kClick = console::MouseAction::kLeftClick;
+// What a sequence no table knows is.
+const Key kUnknown = ext(console::scan::kUnknown);
 
 // The keys of a terminfo entry, as the host reads them: capability and bytes.
-console::TerminalKeys entryKeys(std::vector<std::pair<std::string_view, std::string_view>> caps) {
+console::TerminalKeys entryKeys(
+    const std::vector<std::pair<std::string_view, std::string_view>>& caps) {
   console::TerminalKeys keys;
   for (const auto& [capability, bytes] : caps) {
     for (const console::TerminfoKeyName& name : console::kTerminfoKeyNames) {
@@ -130,7 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"BBS clients' End and Insert, beside xterm's and rxvt's CSI n @",
                    "\x1b[K\x1b[@\x1b[3@\x1b[2~\x1b\x1b[K",
                    {ext(79), ext(82), ext(147), ext(82), ext(159)}},
-        DecodeCase{"CSI K and CSI @ with a number are no key", "\x1b[1K\x1b[2;5K\x1b[1;5@", {}}),
+        DecodeCase{"CSI K and CSI @ with a number are unknown keys",
+                   "\x1b[1K\x1b[2;5K\x1b[1;5@",
+                   {kUnknown, kUnknown, kUnknown}},
+        DecodeCase{"PuTTY's rxvt Home and End", "\x1b[H\x1bOw", {ext(71), ext(79)}},
+        DecodeCase{"older xterms' and konsole's modifiers after SS3",
+                   "\x1bO5A\x1bO2P\x1bO3P",
+                   {ext(141), ext(84), ext(104)}}),
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,15 +270,26 @@ INSTANTIATE_TEST_SUITE_P(
     caseName);
 
 INSTANTIATE_TEST_SUITE_P(
-    Garbage, Decodes,
+    UnknownAndMalformed, Decodes,
     ::testing::Values(
-        DecodeCase{"unknown numbers and finals",
-                   "a\x1b[99~\x1b[9~\x1b[5y\x1bOc"
+        DecodeCase{"unknown numbers and finals are one unknown key each",
+                   "a\x1b[99~\x1b[9~\x1b[5y\x1bOc\x1b\x1b[99~"
                    "b",
-                   {ch('a'), ch('b')}},
-        DecodeCase{"private and intermediate forms", "\x1b[?1;2c\x1b[1 q\x1b[>0;1u\x1b[1:2A", {}},
-        DecodeCase{"bad parameters", "\x1b[1;2;3A\x1b[1;9A\x1b[2A\x1b[3;5;7~\x1b[$", {}},
-        DecodeCase{"Linux form with another byte", "\x1b[[Z\x1b[[1\x1b[[\r", {ch(13)}},
+                   {ch('a'), kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, ch('b')}},
+        DecodeCase{"PuTTY's VT100+ F5 to F10 and F12: F9 is no =",
+                   "\x1bOT\x1bOU\x1bOV\x1bOW\x1bOX\x1bOY\x1bO[", std::vector<Key>(7, kUnknown)},
+        DecodeCase{"private and intermediate forms",
+                   "\x1b[?1;2c\x1b[1 q\x1b[>0;1u\x1b[1:2A\x1b[?1;2$y",
+                   std::vector<Key>(5, kUnknown)},
+        DecodeCase{"bad parameters", "\x1b[1;2;3A\x1b[1;9A\x1b[2A\x1b[3;5;7~\x1b[$",
+                   std::vector<Key>(4, kUnknown)},
+        DecodeCase{"parameters after an intermediate: still one sequence to its final byte",
+                   "\x1b[1-5A\x1b[1;5 5~\x1bO-5;5P", std::vector<Key>(3, kUnknown)},
+        DecodeCase{"a cursor report is nothing; xterm's Shift F3 is a key",
+                   "\x1b[12;40R\x1b[1;2R",
+                   {ext(86)}},
+        DecodeCase{
+            "Linux form with another byte", "\x1b[[Z\x1b[[1\x1b[[\r", {kUnknown, kUnknown, ch(13)}},
         DecodeCase{"a control byte cuts a sequence short",
                    "\x1b[1;5\rx\x1bO\x01",
                    {ch(13), ch('x'), ext(24), ch(1)}},
@@ -276,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
             "a new ESC cuts a sequence short", "\x1b[12\x1b[A\x1b\x1b[\x1b[B", {ext(72), ext(80)}},
         DecodeCase{
             "a sequence of 32 bytes is kept", "\x1b[" + std::string(28, '0') + "1~", {ext(71)}},
-        DecodeCase{"an overlong sequence is swallowed to its end",
+        DecodeCase{"an overlong sequence is one unknown key, swallowed to its end",
                    "\x1b[" + std::string(29, '0') + "1~x\x1b[" + std::string(200, ';') + "Ay",
-                   {ch('x'), ch('y')}},
+                   {kUnknown, ch('x'), kUnknown, ch('y')}},
         DecodeCase{"an unfinished sequence at expiry is dropped", "\x1b[1;5", {}},
         DecodeCase{"an unfinished Alt sequence at expiry is dropped", "\x1b\x1b[", {}}),
     caseName);
@@ -298,7 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
                    EscapeMode::kStream},
         DecodeCase{"ESC at the end is Esc", "a\x1b", {ch('a'), ch(27)}, 0, EscapeMode::kStream},
         DecodeCase{"ESC [ at the end is dropped", "\x1b[", {}, 0, EscapeMode::kStream},
-        DecodeCase{"a cut sequence is dropped", "\x1bO\x01", {ch(1)}, 0, EscapeMode::kStream}),
+        DecodeCase{"a cut sequence is dropped", "\x1bO\x01", {ch(1)}, 0, EscapeMode::kStream},
+        DecodeCase{"an unknown sequence is one unknown key",
+                   "\x1b[99~\x1bOX",
+                   {kUnknown, kUnknown},
+                   0,
+                   EscapeMode::kStream}),
     caseName);
 
 TEST(KeyDecoderTiming, KeysWaitForTheEscapeDelayOnlyWhileUnfinished) {
@@ -349,7 +375,7 @@ TEST(KeyDecoderTiming, ExpiryEndsSwallowingAnOverlongSequence) {
   decoder.expire(keys);
   EXPECT_FALSE(decoder.pending());
   decoder.feed("12", keys);
-  EXPECT_EQ(keys, (std::deque<Key>{ch('1'), ch('2')}));
+  EXPECT_EQ(keys, (std::deque<Key>{kUnknown, ch('1'), ch('2')}));
 }
 
 TEST(KeyDecoderCharacters, EveryPrintableCodeArrivesFromItsGlyph) {
@@ -376,13 +402,17 @@ TEST(KeyDecoderRejects, CountIsTakenOnce) {
 
 namespace {
 
-const console::TerminalKeys kPuttySco = entryKeys({{"kich1", "\x1b[L"},
-                                                   {"kdch1", "\x7f"},
-                                                   {"khome", "\x1b[H"},
-                                                   {"knp", "\x1b[G"},
-                                                   {"kpp", "\x1b[I"},
-                                                   {"kf1", "\x1b[M"},
-                                                   {"kf12", "\x1b[X"}});
+// putty-sco names DEL for both Backspace and Delete.
+const console::TerminalKeys kPuttyScoEntry = entryKeys({{"kbs", "\x7f"},
+                                                        {"kich1", "\x1b[L"},
+                                                        {"kdch1", "\x7f"},
+                                                        {"khome", "\x1b[H"},
+                                                        {"knp", "\x1b[G"},
+                                                        {"kpp", "\x1b[I"},
+                                                        {"kf1", "\x1b[M"},
+                                                        {"kf12", "\x1b[X"}});
+// PuTTY's Backspace sends DEL, which stty then has as the erase character.
+const console::TerminalKeys kPuttySco = console::settleSharedSequences(kPuttyScoEntry, '\x7f');
 const console::TerminalKeys kRxvt = entryKeys({{"khome", "\x1b[7~"}, {"kend", "\x1b[8~"}});
 const console::TerminalKeys kOddEntry =
     entryKeys({{"kich1", "i"}, {"kdch1", ""}, {"kf2", "\x1b[1~"}});
@@ -390,13 +420,34 @@ const console::TerminalKeys kOddEntry =
 INSTANTIATE_TEST_SUITE_P(
     TerminfoKeys, Decodes,
     ::testing::Values(
-        DecodeCase{"PuTTY's SCO keyboard: Insert, Delete as DEL, Home, pages, F1, F12",
-                   "\x1b[L\x7f\x1b[H\x1b[G\x1b[I\x1b[M\x1b[X",
-                   {ext(82), ext(83), ext(71), ext(81), ext(73), ext(59), ext(134)},
+        DecodeCase{"PuTTY's SCO keyboard: Insert, Home, pages, F1, F12",
+                   "\x1b[L\x1b[H\x1b[G\x1b[I\x1b[M\x1b[X",
+                   {ext(82), ext(71), ext(81), ext(73), ext(59), ext(134)},
                    0,
                    EscapeMode::kTerminal,
                    Charset::kUtf8,
                    kPuttySco},
+        DecodeCase{"DEL for Backspace and Delete: the erase character DEL makes it Backspace",
+                   "\x7f\b",
+                   {ch(8), ch(8)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   kPuttySco},
+        DecodeCase{"an erase character ^H leaves DEL to Delete",
+                   "\x7f\b",
+                   {ext(83), ch(8)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   console::settleSharedSequences(kPuttyScoEntry, '\b')},
+        DecodeCase{"without an erase character it is Backspace",
+                   "\x7f",
+                   {ch(8)},
+                   0,
+                   EscapeMode::kTerminal,
+                   Charset::kUtf8,
+                   console::settleSharedSequences(kPuttyScoEntry, std::nullopt)},
         DecodeCase{"the built-in table beside them: xterm's Insert and arrows",
                    "\x1b[2~\x1bOA\x1b[B",
                    {ext(82), ext(72), ext(80)},
@@ -442,6 +493,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   mouse(console::MouseAction::kWheelDown, 11, 10)}},
                       DecodeCase{"other buttons, motion and bad reports are consumed",
                                  "\x1b[<2;5;4M\x1b[<32;5;4M\x1b[<1;5M\x1b[<0;5;4;1M",
+                                 {}},
+                      DecodeCase{"malformed reports are consumed whole and type nothing",
+                                 "\x1b[<0;-5;-5M\x1b[<0;5 4M\x1b[<-1;5;4m\x1b[<0;5;4x",
                                  {}},
                       DecodeCase{"the older form GNU screen passes on: CSI M and three bytes",
                                  "\x1b[M !$\x1b[M#!$\x1b[M`++a",

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,6 +185,9 @@ void becomeForegroundJob(int terminal) {
   ::close(plan.events);
   becomeForegroundJob(plan.slave);
   restoreDefaultSignals();
+  // A program that ends on a signal that dumps core leaves no core in the test's folder.
+  const rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
   if (::chdir(plan.workingDirectory) != 0) {
     failStart(plan, StartStage::kWorkingDirectory);
   }

@@ -8,6 +8,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/terminal/charset_probe.h"
 
@@ -237,24 +239,39 @@ TEST(TerminalProfile, LineDrawingWhereAcscOffersEveryLineAndTheCheckerboard) {
 // The entries as infocmp shows them: xterm's, GNU screen's and the Linux console's.
 TerminfoEntry xtermEntry() {
   TerminfoEntry e = entry(8);
-  e.repeat = "%p1%c\x1b[%p2%{1}%-%db";
-  e.eraseCharacters = "\x1b[%p1%dX";
-  e.columnAddress = "\x1b[%i%p1%dG";
-  e.rowAddress = "\x1b[%i%p1%dd";
-  e.enterLineSet = "\x1b(0";
-  e.exitLineSet = "\x1b(B";
+  e.strings = {{"rep", "%p1%c\x1b[%p2%{1}%-%db"},
+               {"ech", "\x1b[%p1%dX"},
+               {"hpa", "\x1b[%i%p1%dG"},
+               {"vpa", "\x1b[%i%p1%dd"},
+               {"smacs", "\x1b(0"},
+               {"rmacs", "\x1b(B"},
+               {"civis", "\x1b[?25l"},
+               {"cnorm", "\x1b[?12l\x1b[?25h"}};
   e.autoMargins = true;
   e.wrapsAfterLastColumn = true;
+  e.mouseKey = true;
   return e;
 }
 
 TerminfoEntry screenEntry() {
   TerminfoEntry e = xtermEntry();
-  e.repeat.clear();
-  e.eraseCharacters.clear();
-  e.enterLineSet = "\x0e";
-  e.exitLineSet = "\x0f";
-  e.enableLineSet = "\x1b(B\x1b)0";
+  e.strings.erase("rep");
+  e.strings.erase("ech");
+  e.strings["smacs"] = "\x0e";
+  e.strings["rmacs"] = "\x0f";
+  e.strings["enacs"] = "\x1b(B\x1b)0";
+  e.strings["cnorm"] = "\x1b[34h\x1b[?25h";
+  return e;
+}
+
+// ANSI.SYS's entry, and the common ansi one, which offers more than such clients have.
+TerminfoEntry ansiEntry() {
+  TerminfoEntry e = entry(8);
+  e.strings = {{"rep", "%p1%c\x1b[%p2%{1}%-%db"},
+               {"ech", "\x1b[%p1%dX"},
+               {"hpa", "\x1b[%i%p1%dG"},
+               {"vpa", "\x1b[%i%p1%dd"}};
+  e.autoMargins = true;
   return e;
 }
 
@@ -262,41 +279,95 @@ TEST(TerminalProfile, AbilitiesOnlyWhereTheEntryHasThemInTheFormSent) {
   using console::TerminalAbilities;
   struct Case {
     const char* name;
+    const char* term;
     std::optional<TerminfoEntry> terminfo;
     TerminalAbilities want;
   };
   TerminfoEntry otherRepeat = xtermEntry();
-  otherRepeat.repeat = "%p1%c\x1b[%p2%db";  // a count of all, not of the more
+  otherRepeat.strings["rep"] = "%p1%c\x1b[%p2%db";  // a count of all, not of the more
   TerminfoEntry noNewlineGlitch = xtermEntry();
   noNewlineGlitch.wrapsAfterLastColumn = false;
   TerminfoEntry linuxConsole = screenEntry();
-  linuxConsole.eraseCharacters = "\x1b[%p1%dX";
-  linuxConsole.enableLineSet = "\x1b)0";
-  const std::array<Case, 6> cases = {{
+  linuxConsole.strings["ech"] = "\x1b[%p1%dX";
+  linuxConsole.strings["enacs"] = "\x1b)0";
+  linuxConsole.strings["civis"] = "\x1b[?25l\x1b[?1c";
+  linuxConsole.strings["cnorm"] = "\x1b[?25h\x1b[?0c";
+  TerminfoEntry scoCursor = ansiEntry();
+  scoCursor.strings["civis"] = "\x1b[=14;12C";
+  scoCursor.strings["cnorm"] = "\x1b[=10;12C";
+  constexpr TerminalAbilities kPcAnsi{.cursorVisibility = false, .attributesOff = false};
+  const std::array<Case, 9> cases = {{
       {"xterm",
+       "xterm",
        xtermEntry(),
        {.repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
       {"screen: no rep or ech, the lines as G1",
+       "screen",
        screenEntry(),
        {.autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true}},
       {"linux: enacs designates G1",
+       "linux",
        linuxConsole,
        {.eraseCharacters = true,
         .autoWrap = true,
         .columnAndRowAddress = true,
         .shiftedLineSet = true}},
       {"rep in another form is not used",
+       "xterm",
        otherRepeat,
        {.eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
       {"am without xenl: no autowrap",
+       "xterm",
        noNewlineGlitch,
        {.repeat = true, .eraseCharacters = true, .columnAndRowAddress = true}},
-      {"no entry: none", std::nullopt, {}},
+      {"no entry: none, as ANSI.SYS", "syncterm", std::nullopt, kPcAnsi},
+      {"ansi: only REP, which waits for the proof, and none of xterm's",
+       "ansi",
+       ansiEntry(),
+       {.repeat = true, .cursorVisibility = false, .attributesOff = false}},
+      {"pcansi-25", "pcansi-25", entry(8), kPcAnsi},
+      {"scoansi: a cursor switch in another form is not used",
+       "scoansi",
+       scoCursor,
+       {.repeat = true, .cursorVisibility = false, .attributesOff = false}},
   }};
   for (const Case& c : cases) {
-    const TerminalSettings terminal{"xterm", kUnset, false, c.terminfo};
+    const TerminalSettings terminal{c.term, kUnset, false, c.terminfo};
     EXPECT_EQ(console::chooseAbilities(terminal), c.want) << c.name;
   }
+}
+
+TEST(TerminalProfile, PcAnsiClientsGetCodePage437EightColoursAndNoModesTheEntryLacks) {
+  using console::TerminalFamily;
+  const LocaleSettings none{};
+  const LocaleSettings utf8{kUnset, kUnset, "en_US.UTF-8", "UTF-8"};
+  for (const char* term :
+       {"ansi", "pcansi", "pcansi-m", "ansi.sys", "ansi.sysk", "scoansi", "ansi-bbs", "syncterm"}) {
+    SCOPED_TRACE(term);
+    const bool known = std::string_view(term) != "ansi-bbs" && std::string_view(term) != "syncterm";
+    const TerminalSettings terminal{term, "truecolor", false,
+                                    known ? std::optional<TerminfoEntry>(ansiEntry()) : kUnset};
+    EXPECT_EQ(console::chooseFamily(terminal), TerminalFamily::kPcAnsi);
+    const console::TerminalProfile profile = console::chooseProfile({}, none, terminal);
+    EXPECT_EQ(profile.charset, Charset::kCp437) << "no locale: the BBS norm";
+    EXPECT_EQ(profile.colors, ColorMode::k8);
+    EXPECT_EQ(profile.lines, LineDrawing::kAsciiLines) << "no ESC ( 0";
+    EXPECT_TRUE(profile.modes.mouse.on.empty()) << "no kmous";
+    EXPECT_TRUE(profile.modes.keypad.on.empty()) << "no smkx";
+    EXPECT_EQ(console::chooseProfile({}, utf8, terminal).charset, Charset::kUtf8)
+        << "a locale that names its charset stands";
+    EXPECT_EQ(console::chooseProfile({Charset::kAscii, ColorMode::k16}, none, terminal).colors,
+              ColorMode::k16)
+        << "the options stand";
+  }
+  for (const char* term : {"xterm-256color", "ansi-m-x", "vt220", "putty-sco", "screen.linux"}) {
+    const TerminalSettings terminal{term, kUnset, false, entry(8)};
+    EXPECT_EQ(console::chooseFamily(terminal), TerminalFamily::kXterm) << term;
+  }
+  TerminalSettings xterm{"xterm", kUnset, false, xtermEntry()};
+  EXPECT_FALSE(console::chooseProfile({}, none, xterm).modes.mouse.on.empty()) << "kmous";
+  xterm.terminfo->mouseKey = false;
+  EXPECT_TRUE(console::chooseProfile({}, none, xterm).modes.mouse.on.empty());
 }
 
 TEST(TerminalProfile, OptionValues) {
@@ -313,29 +384,99 @@ TEST(TerminalProfile, OptionValues) {
   EXPECT_EQ(console::parseColorMode("truecolor"), std::nullopt);
 }
 
-TEST(CharsetProbe, AskedOnlyBehindAUtf8LocaleWithoutTheOptionAndNotAtTheLinuxConsole) {
-  const TerminalSettings xterm{"xterm-256color", kUnset, false, entry(256)};
+TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwaitsProof) {
+  const TerminalSettings xterm{"xterm-256color", kUnset, false, xtermEntry()};
+  const TerminalSettings screen{"screen", kUnset, false, screenEntry()};
   const TerminalSettings linux{"linux", kUnset, false, entry(8)};
-  EXPECT_TRUE(console::wantsCharsetProbe({}, Charset::kUtf8, xterm));
-  EXPECT_TRUE(console::wantsCharsetProbe({}, Charset::kUtf8, TerminalSettings{}));
-  EXPECT_FALSE(console::wantsCharsetProbe(console::TerminalRequests{Charset::kUtf8, kUnset},
-                                          Charset::kUtf8, xterm));
-  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kLatin1, xterm));
-  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kAscii, xterm));
-  EXPECT_FALSE(console::wantsCharsetProbe({}, Charset::kUtf8, linux));
+  const LocaleSettings utf8{kUnset, kUnset, "en_US.UTF-8", "UTF-8"};
+  const LocaleSettings cLocale{kUnset, kUnset, "C", "ANSI_X3.4-1968"};
+  const LocaleSettings latin1{kUnset, kUnset, "de_DE.ISO-8859-1", "ISO-8859-1"};
+  const console::TerminalRequests named{Charset::kUtf8, kUnset};
+  struct Case {
+    const char* name;
+    console::TerminalRequests requests;
+    LocaleSettings locale;
+    TerminalSettings terminal;
+    bool charsetAsked;
+    bool probed;
+  };
+  const std::array<Case, 8> cases = {{
+      {"UTF-8 locale", {}, utf8, screen, true, true},
+      {"no entry", {}, utf8, TerminalSettings{}, true, true},
+      {"C locale", {}, cLocale, screen, true, true},
+      {"no locale at all", {}, LocaleSettings{}, screen, true, true},
+      {"the option: REP alone is asked", named, utf8, xterm, false, true},
+      {"the option, nothing to prove", named, utf8, screen, false, false},
+      {"Latin-1 locale, nothing to prove", {}, latin1, screen, false, false},
+      {"the Linux console", {}, utf8, linux, false, false},
+  }};
+  for (const Case& c : cases) {
+    const console::TerminalProfile profile =
+        console::chooseProfile(c.requests, c.locale, c.terminal);
+    EXPECT_EQ(console::wantsCharsetAnswer(c.requests, c.locale, profile.charset, c.terminal),
+              c.charsetAsked)
+        << c.name;
+    EXPECT_EQ(console::wantsTerminalProbe(c.requests, c.locale, profile, c.terminal), c.probed)
+        << c.name;
+  }
 }
 
-TEST(CharsetProbe, TheAnswerIsTakenOutOfTheTypedBytesAndTellsTheCharset) {
-  const console::ProbeReading mixed = console::readProbeAnswer("ab\x1b[12;3Rc");
-  EXPECT_EQ(mixed.column, 3);
-  EXPECT_EQ(mixed.input, "abc");
-  const console::ProbeReading cut = console::readProbeAnswer("x\x1b[12;");
-  EXPECT_EQ(cut.column, std::nullopt);
-  EXPECT_EQ(cut.input, "x\x1b[12;");
-  EXPECT_EQ(console::charsetOfProbeAnswer(2), Charset::kUtf8);
-  EXPECT_EQ(console::charsetOfProbeAnswer(3), Charset::kCp437);
-  EXPECT_EQ(console::charsetOfProbeAnswer(1), std::nullopt);
-  EXPECT_EQ(console::charsetOfProbeAnswer(5), std::nullopt);
+TEST(CharsetProbe, TheAnswersAreTakenOutOfTheTypedBytesInOrder) {
+  using console::CursorReport;
+  struct Case {
+    const char* bytes;
+    std::vector<CursorReport> reports;
+    const char* input;
+  };
+  const std::array<Case, 8> cases = {{
+      {"ab\x1b[12;3Rc", {{12, 3}}, "abc"},
+      {"\x1b[1;2R\x1b[1;3R", {{1, 2}, {1, 3}}, ""},
+      {"x\x1b[12;", {}, "x\x1b[12;"},
+      {"\x1b[12345;2R", {}, "\x1b[12345;2R"},
+      {"\x1b[;2R\x1b[2;R", {}, "\x1b[;2R\x1b[2;R"},
+      {"\x1b\x1b[9999;9999R\x1b[A", {{9999, 9999}}, "\x1b\x1b[A"},
+      {"\x1b[1;2r", {}, "\x1b[1;2r"},
+      {"\x1b[1;2;3R", {}, "\x1b[1;2;3R"},
+  }};
+  for (const Case& c : cases) {
+    const console::ProbeReading reading = console::readProbeAnswers(c.bytes);
+    EXPECT_EQ(reading.reports, c.reports) << c.bytes;
+    EXPECT_EQ(reading.input, c.input) << c.bytes;
+  }
+}
+
+TEST(CharsetProbe, TheAnswersTellTheCharsetAndWhetherRepWorks) {
+  using console::CursorReport;
+  struct Case {
+    const char* name;
+    std::vector<CursorReport> reports;
+    std::optional<Charset> charset;
+    bool repeatWorks;
+  };
+  const std::array<Case, 7> cases = {{
+      {"UTF-8 with REP", {{5, 2}, {5, 3}}, Charset::kUtf8, true},
+      {"UTF-8 without REP (mosh)", {{5, 2}, {5, 2}}, Charset::kUtf8, false},
+      {"one byte a cell with REP", {{5, 3}, {5, 4}}, Charset::kCp437, true},
+      {"one byte a cell without REP", {{5, 3}, {5, 3}}, Charset::kCp437, false},
+      {"the first answer only", {{5, 2}}, Charset::kUtf8, false},
+      {"no answer", {}, kUnset, false},
+      {"a column that tells nothing", {{5, 1}, {5, 2}}, kUnset, false},
+  }};
+  for (const Case& c : cases) {
+    const console::ProbeFindings findings = console::findingsOf(c.reports);
+    EXPECT_EQ(findings.charset, c.charset) << c.name;
+    EXPECT_EQ(findings.repeatWorks, c.repeatWorks) << c.name;
+  }
+  const TerminalSettings xterm{"xterm", kUnset, false, xtermEntry()};
+  const console::TerminalProfile offered = console::chooseProfile({}, LocaleSettings{}, xterm);
+  ASSERT_TRUE(offered.abilities.repeat);
+  EXPECT_FALSE(console::beforeFindings(offered).abilities.repeat);
+  const console::ProbeFindings proven{Charset::kCp437, true};
+  EXPECT_TRUE(console::withFindings(offered, proven, true).abilities.repeat);
+  EXPECT_EQ(console::withFindings(offered, proven, true).charset, Charset::kCp437);
+  EXPECT_EQ(console::withFindings(offered, proven, false).charset, offered.charset)
+      << "the operator's charset stands";
+  EXPECT_FALSE(console::withFindings(offered, {}, true).abilities.repeat);
 }
 
 }  // namespace

@@ -112,6 +112,70 @@ TEST_F(WindowsLineFiles, FileHeldByAnotherProgramIsPermissionDenied) {
   EXPECT_EQ(entries(directory_.path()), (std::set<std::string>{kName}));
 }
 
+// Another program holds the file, shared with no one, from before the save begins: a
+// hold shorter than the retries' second is waited out, a longer one is refused.
+struct HeldFile {
+  const char* name;
+  const char* milliseconds;
+  std::optional<std::string> failure;
+};
+
+class WindowsHeldFile : public WindowsLineFiles, public ::testing::WithParamInterface<HeldFile> {};
+
+// The helper's path as Windows reads it: a path of the build's own system lies on Wine's
+// drive Z:.
+std::wstring helperPath() {
+  const std::string path = HOLD_FILE_PATH;
+  return fs::path(path.starts_with("/") ? "Z:" + path : path).make_preferred().wstring();
+}
+
+bool heldByAnother(const fs::path& file) {
+  HANDLE probe = CreateFileW(file.c_str(), GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+  }
+  CloseHandle(probe);
+  return false;
+}
+
+TEST_P(WindowsHeldFile, IsWaitedForAboutASecond) {
+  const HeldFile& held = GetParam();
+  writeBytes(file_, "old\r\n");
+  std::wstring commandLine = L"\"" + helperPath() + L"\" \"" + file_.wstring() + L"\" " +
+                             fs::path(held.milliseconds).wstring();
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION helper{};
+  ASSERT_NE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           nullptr, &startup, &helper),
+            0)
+      << GetLastError();
+  constexpr int kPolls = 2000;  // ten seconds for the helper to start
+  for (int poll = 0; poll < kPolls && !heldByAnother(file_); ++poll) {
+    Sleep(5);
+  }
+  const bool wasHeld = heldByAnother(file_);
+
+  const std::optional<std::string> failure = save(directory_.path(), {"new"});
+  WaitForSingleObject(helper.hProcess, INFINITE);
+  CloseHandle(helper.hThread);
+  CloseHandle(helper.hProcess);
+
+  ASSERT_TRUE(wasHeld) << "the helper never held the file";
+  EXPECT_EQ(failure, held.failure);
+  EXPECT_EQ(fileContents(file_), held.failure ? "old\r\n" : crLfText({"new"}));
+  const std::set<std::string> left =
+      held.failure ? std::set<std::string>{kName} : std::set<std::string>{kName, "credit.cnf.bak"};
+  EXPECT_EQ(entries(directory_.path()), left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, WindowsHeldFile,
+                         ::testing::Values(HeldFile{"ForAMoment", "300", std::nullopt},
+                                           HeldFile{"ForLonger", "3000", "Permission denied"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // An ending that comes while the file is written cancels the save.
 struct EndingBeforeReplace : console::ReplaceHooks {
   void beforeFileReplaced() override { throw console::ProgramExit{console::kHangUpStatus, {}}; }

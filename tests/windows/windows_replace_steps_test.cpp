@@ -47,7 +47,8 @@ class FakeFiles final : public console::windows::ReplaceCalls {
   std::deque<std::uint32_t> replaceFailures;
   Left left = Left::kNamesAsTheyWere;
   std::deque<std::uint32_t> moveFailures;
-  std::uint32_t copyFailure = kOk;
+  std::deque<std::uint32_t> openFailures;
+  std::deque<std::uint32_t> copyFailures;
   std::vector<milliseconds> pauses;
   int replaces = 0;
 
@@ -84,9 +85,16 @@ class FakeFiles final : public console::windows::ReplaceCalls {
     return kOk;
   }
 
+  std::uint32_t openForWriting(const fs::path& file) override {
+    if (const std::uint32_t error = next(openFailures); error != kOk) {
+      return error;
+    }
+    return files.contains(file) ? kOk : error_code::kFileNotFound;
+  }
+
   std::uint32_t copyFile(const fs::path& from, const fs::path& to) override {
-    if (copyFailure != kOk) {
-      return copyFailure;
+    if (const std::uint32_t error = next(copyFailures); error != kOk) {
+      return error;
     }
     if (files.contains(to)) {
       return error_code::kFileExists;
@@ -147,7 +155,7 @@ struct FailureCase {
   std::deque<std::uint32_t> replaceFailures;
   Left left;
   std::deque<std::uint32_t> moveFailures;
-  std::uint32_t copyFailure;
+  std::deque<std::uint32_t> copyFailures;
   ReplaceResult expected;
   std::map<fs::path, std::string> files;  // everything afterwards
 };
@@ -164,7 +172,7 @@ TEST_P(ReplaceFailures, LeaveTheOldOrTheNewFileInPlace) {
   calls_.replaceFailures = test.replaceFailures;
   calls_.left = test.left;
   calls_.moveFailures = test.moveFailures;
-  calls_.copyFailure = test.copyFailure;
+  calls_.copyFailures = test.copyFailures;
 
   const ReplaceResult result = console::windows::replaceExisting(calls_, kPaths);
 
@@ -181,19 +189,19 @@ const std::map<fs::path, std::string> kAsBefore{{kPaths.target, "old"}, {kPaths.
 INSTANTIATE_TEST_SUITE_P(
     Codes, ReplaceFailures,
     ::testing::Values(
-        FailureCase{"succeeds", kNone, Left::kNamesAsTheyWere, kNone, kOk, {}, kReplaced},
+        FailureCase{"succeeds", kNone, Left::kNamesAsTheyWere, kNone, kNone, {}, kReplaced},
         FailureCase{"unable_to_remove_replaced",
                     always(error_code::kUnableToRemoveReplaced),
                     Left::kNamesAsTheyWere,
                     kNone,
-                    kOk,
+                    kNone,
                     {.inPlace = InPlace::kOldFile, .error = error_code::kUnableToRemoveReplaced},
                     kAsBefore},
         FailureCase{"unable_to_move_replacement_names_kept",
                     {error_code::kUnableToMoveReplacement},
                     Left::kNamesAsTheyWere,
                     kNone,
-                    kOk,
+                    kNone,
                     {.inPlace = InPlace::kOldFile, .error = error_code::kUnableToMoveReplacement},
                     kAsBefore},
         // The old file already left for the .bak: the new one is moved in after it.
@@ -201,14 +209,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {error_code::kUnableToMoveReplacement},
                     Left::kOldFileAtBackup,
                     kNone,
-                    kOk,
+                    kNone,
                     {},
                     kReplaced},
         FailureCase{"unable_to_move_replacement_2",
                     {error_code::kUnableToMoveReplacement2},
                     Left::kOldFileAtBackup,
                     kNone,
-                    kOk,
+                    kNone,
                     {},
                     kReplaced},
         // The new file stays held: the old one is put back, the new one then removed.
@@ -216,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {error_code::kUnableToMoveReplacement2},
                     Left::kOldFileAtBackup,
                     always(error_code::kSharingViolation),
-                    kOk,
+                    kNone,
                     {.inPlace = InPlace::kOldFile, .error = error_code::kUnableToMoveReplacement2},
                     {{kPaths.target, "old"}}},
         // Nothing can be moved: both texts are kept under the names they have.
@@ -224,14 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {error_code::kUnableToMoveReplacement2},
                     Left::kOldFileAtBackup,
                     always(error_code::kSharingViolation) + always(error_code::kSharingViolation),
-                    kOk,
+                    kNone,
                     {.inPlace = InPlace::kNeither, .error = error_code::kUnableToMoveReplacement2},
                     {{kPaths.backup, "old"}, {kPaths.temporary, "new"}}},
         FailureCase{"undocumented_code",
                     {1117},
                     Left::kNamesAsTheyWere,
                     kNone,
-                    kOk,
+                    kNone,
                     {.inPlace = InPlace::kOldFile, .error = 1117},
                     kAsBefore},
         // A volume without ReplaceFileW: a move, and the old file copied to the .bak.
@@ -239,28 +247,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {error_code::kNotSupported},
                     Left::kNamesAsTheyWere,
                     kNone,
-                    kOk,
+                    kNone,
                     {},
                     kReplaced},
         FailureCase{"invalid_function",
                     {error_code::kInvalidFunction},
                     Left::kNamesAsTheyWere,
                     kNone,
-                    kOk,
+                    kNone,
                     {},
                     kReplaced},
         FailureCase{"not_supported_move_fails",
                     {error_code::kNotSupported},
                     Left::kNamesAsTheyWere,
                     always(error_code::kSharingViolation),
-                    kOk,
+                    kNone,
                     {.inPlace = InPlace::kOldFile, .error = error_code::kSharingViolation},
                     kAsBefore},
         FailureCase{"not_supported_copy_fails",
                     {error_code::kNotSupported},
                     Left::kNamesAsTheyWere,
                     kNone,
-                    error_code::kDiskFull,
+                    {error_code::kDiskFull},
                     {.backupError = error_code::kDiskFull},
                     {{kPaths.target, "new"}, {kPaths.backup, "older"}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -317,6 +325,33 @@ TEST_F(ReplaceStepsTest, HeldFileIsTriedAgainAfterEachWait) {
   EXPECT_EQ(console::windows::replaceExisting(calls_, kPaths), ReplaceResult{});
   EXPECT_EQ(calls_.pauses,
             (std::vector<milliseconds>(kRetryDelays.begin(), kRetryDelays.begin() + 3)));
+  EXPECT_EQ(calls_.files, kReplaced);
+}
+
+// The check that the target may be written, before anything is made, waits for a held
+// file as the replace does.
+TEST_F(ReplaceStepsTest, TheWriteCheckTriesAHeldFileAgain) {
+  calls_.openFailures = {error_code::kSharingViolation, error_code::kSharingViolation};
+  EXPECT_EQ(console::windows::writeRefusal(calls_, kPaths.target), kOk);
+  EXPECT_EQ(calls_.pauses,
+            (std::vector<milliseconds>(kRetryDelays.begin(), kRetryDelays.begin() + 2)));
+
+  calls_.pauses.clear();
+  calls_.openFailures = always(error_code::kSharingViolation);
+  EXPECT_EQ(console::windows::writeRefusal(calls_, kPaths.target), error_code::kSharingViolation);
+  EXPECT_EQ(calls_.pauses, (std::vector<milliseconds>(kRetryDelays.begin(), kRetryDelays.end())));
+
+  calls_.pauses.clear();
+  EXPECT_EQ(console::windows::writeRefusal(calls_, "missing.cnf"), error_code::kFileNotFound);
+  EXPECT_TRUE(calls_.pauses.empty()) << "only a held file is tried again";
+}
+
+// Where the volume has no ReplaceFileW, the old file's copy waits for a held file too.
+TEST_F(ReplaceStepsTest, TheCopiedBackupTriesAHeldFileAgain) {
+  calls_.replaceFailures = {error_code::kNotSupported};
+  calls_.copyFailures = {error_code::kSharingViolation};
+  EXPECT_EQ(console::windows::replaceExisting(calls_, kPaths), ReplaceResult{});
+  EXPECT_EQ(calls_.pauses, std::vector<milliseconds>{kRetryDelays.front()});
   EXPECT_EQ(calls_.files, kReplaced);
 }
 
