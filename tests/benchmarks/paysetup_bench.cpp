@@ -721,8 +721,7 @@ std::string result(bool met) {
 }
 
 std::string perChange(std::size_t total, int changes) {
-  return changes <= 1 ? std::to_string(total)
-                      : fixed(static_cast<double>(total) / changes, 1);
+  return changes <= 1 ? std::to_string(total) : fixed(static_cast<double>(total) / changes, 1);
 }
 
 // A screen change's row: paysetup's bytes (its mode switches apart), the bound, the
@@ -791,10 +790,9 @@ void printPaintTable(const std::filesystem::path& directory) {
       runs.push_back({term, {charsetName, glyphs, term == "ansi" ? "8" : "16"}});
     }
   }
-  std::vector<std::vector<std::string>> lines = {{"Main-screen paint after OK", "TERM", "Bytes",
-                                                  "Mode switches", "Bound", "Ratio",
-                                                  "Bound paints the same cells", "Target",
-                                                  "Result"}};
+  std::vector<std::vector<std::string>> lines = {
+      {"Main-screen paint after OK", "TERM", "Bytes", "Mode switches", "Bound", "Ratio",
+       "Bound paints the same cells", "Target", "Result"}};
   for (const auto& [term, mode] : runs) {
     const ChangeCost cost = paintInMode(directory, term, mode);
     lines.push_back({mode.charsetName + ", " + mode.colorsName, term,
@@ -810,8 +808,7 @@ void printPaintTable(const std::filesystem::path& directory) {
 int runBenchmarks() {
   const testing_support::TemporaryDirectory directory("paysetup-bench");
   const TerminalSession::Options editor = paysetupOptions(directory.path());
-  const TerminalSession::Options dialog =
-      xtermOptions(menuArguments("dialog"), directory.path());
+  const TerminalSession::Options dialog = xtermOptions(menuArguments("dialog"), directory.path());
   const TerminalSession::Options whiptail =
       xtermOptions(menuArguments("whiptail"), directory.path());
   const TerminalSession::Options floor = xtermOptions({ONE_BYTE_PATH}, directory.path());
@@ -892,16 +889,15 @@ int runBenchmarks() {
        result(figures.waiting.runCpuPercent < 0.2)},
   };
   for (std::size_t i = 0; i < kSessionLengths.size(); ++i) {
-    others.push_back({"Instructions per Down key (callgrind, " +
-                          std::to_string(kSessionLengths[i]) + " keys)",
-                      fixed(perKey[i], 0), none, none, none,
-                      "<= 1/3 of " + fixed(kDownKeyInstructionsBefore, 0) + " before (" +
-                          fixed(kDownKeyInstructionsBefore / 3, 0) + ")",
-                      result(perKey[i] * 3 <= kDownKeyInstructionsBefore)});
+    others.push_back(
+        {"Instructions per Down key (callgrind, " + std::to_string(kSessionLengths[i]) + " keys)",
+         fixed(perKey[i], 0), none, none, none,
+         "<= 1/3 of " + fixed(kDownKeyInstructionsBefore, 0) + " before (" +
+             fixed(kDownKeyInstructionsBefore / 3, 0) + ")",
+         result(perKey[i] * 3 <= kDownKeyInstructionsBefore)});
   }
   others.push_back({"Start to first complete frame, ms, less a static one-byte program's (" +
-                        fixed(floorStart, 2) + " ms; median of " + std::to_string(kStartRuns) +
-                        ")",
+                        fixed(floorStart, 2) + " ms; median of " + std::to_string(kStartRuns) + ")",
                     fixed(editorStart, 2), none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
                     "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
                     result(editorStart <= dialogStart * 0.2)});

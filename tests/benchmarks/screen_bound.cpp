@@ -111,8 +111,7 @@ Colour colourOf(const VTermColor& colour, Colour defaultCode) {
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     return colour.indexed.idx;
   }
-  return kRgb + (Colour{colour.rgb.red} << 16) + (Colour{colour.rgb.green} << 8) +
-         colour.rgb.blue;
+  return kRgb + (Colour{colour.rgb.red} << 16) + (Colour{colour.rgb.green} << 8) + colour.rgb.blue;
 }
 
 struct Pen {
@@ -394,9 +393,8 @@ std::vector<std::string> absoluteColumnMoves(int to, const TerminalTraits& trait
 }
 
 std::string shortest(const std::vector<std::string>& ways) {
-  const auto best = std::min_element(ways.begin(), ways.end(), [](const auto& a, const auto& b) {
-    return a.size() < b.size();
-  });
+  const auto best = std::min_element(
+      ways.begin(), ways.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
   return best == ways.end() ? std::string(64, '?') : *best;
 }
 
@@ -430,14 +428,14 @@ std::string moveBytes(const Cursor& from, int row, int column, const TerminalTra
 
 enum class Step : std::uint8_t {
   kNone,
-  kStart,    // a move from the cursor as it was
-  kPen,      // an SGR
-  kSet,      // a switch of the line set
-  kEraseAll, // ED
-  kGlyph,    // one glyph
-  kRepeat,   // a glyph and REP
-  kSkip,     // a move over cells already right
-  kEraseRun, // ECH or EL, then a move
+  kStart,     // a move from the cursor as it was
+  kPen,       // an SGR
+  kSet,       // a switch of the line set
+  kEraseAll,  // ED
+  kGlyph,     // one glyph
+  kRepeat,    // a glyph and REP
+  kSkip,      // a move over cells already right
+  kEraseRun,  // ECH or EL, then a move
 };
 
 // Where the cursor stands in a state at cell p: on p, or at the last column of the row
@@ -504,10 +502,10 @@ class Programme {
   const TerminalState& after_;
   const TerminalTraits& traits_;
   std::vector<Pen> pens_;
-  std::vector<std::vector<int>> penFits_;    // per cell: the pens that draw it
-  std::vector<bool> erasingPen_;             // per pen
-  std::vector<Colour> eraseColours_;         // erase 1..: the background erased to
-  std::vector<int> erasePenColour_;          // per pen: its erase index, or 0
+  std::vector<std::vector<int>> penFits_;  // per cell: the pens that draw it
+  std::vector<bool> erasingPen_;           // per pen
+  std::vector<Colour> eraseColours_;       // erase 1..: the background erased to
+  std::vector<int> erasePenColour_;        // per pen: its erase index, or 0
   int erases_ = 1;
   std::vector<Look> target_;
   std::vector<Look> previous_;
@@ -516,7 +514,7 @@ class Programme {
   std::vector<int> blankRun_;                // per cell and erase colour: see eraseRun
   std::vector<std::int64_t> cost_;
   std::vector<Back> back_;
-  std::vector<std::string> sgr_;             // pens x pens
+  std::vector<std::string> sgr_;  // pens x pens
   std::unordered_map<std::int64_t, std::int64_t> moves_;
   std::int64_t best_ = std::numeric_limits<std::int64_t>::max();
   Back bestBack_;
@@ -747,9 +745,8 @@ void Programme::sameCellSteps(int cell) {
             const int other = 1 - set;
             if (!traits_.lineSetGlyphs.empty()) {
               const std::size_t switchBytes =
-                  other == kLinesSet
-                      ? (before_.secondSetIsLines ? 1 : traits_.toLineSet.size())
-                      : (before_.secondSetIsLines ? 1 : traits_.fromLineSet.size());
+                  other == kLinesSet ? (before_.secondSetIsLines ? 1 : traits_.toLineSet.size())
+                                     : (before_.secondSetIsLines ? 1 : traits_.fromLineSet.size());
               relax(index({cell, place, erase, other, pen}),
                     cost + static_cast<std::int64_t>(switchBytes), state, Step::kSet);
             }
@@ -832,11 +829,11 @@ void Programme::forwardSteps(int cell) {
           // Blanks erased in the pen's background, then on past cells already right.
           if (place == kOnCell && erasingPen_[static_cast<std::size_t>(pen)] &&
               (traits_.eraseCharacters || traits_.eraseLine)) {
-            const Look erased =
-                erasedLook(eraseColours_[static_cast<std::size_t>(
-                    erasePenColour_[static_cast<std::size_t>(pen)])]);
+            const Look erased = erasedLook(eraseColours_[static_cast<std::size_t>(
+                erasePenColour_[static_cast<std::size_t>(pen)])]);
             int count = 0;
-            while (cell + count < kCells && (cell + count) / kBoundColumns == cell / kBoundColumns &&
+            while (cell + count < kCells &&
+                   (cell + count) / kBoundColumns == cell / kBoundColumns &&
                    target_[static_cast<std::size_t>(cell + count)] == erased) {
               ++count;
             }
@@ -846,8 +843,8 @@ void Programme::forwardSteps(int cell) {
             const bool toRowEnd = (cell + count) % kBoundColumns == 0;
             std::int64_t eraseCost = kUnreached;
             if (traits_.eraseCharacters) {
-              eraseCost = static_cast<std::int64_t>(kCsi.size() + 1 +
-                                                    number(count, true, traits_).size());
+              eraseCost =
+                  static_cast<std::int64_t>(kCsi.size() + 1 + number(count, true, traits_).size());
             }
             if (toRowEnd && traits_.eraseLine) {
               eraseCost = std::min<std::int64_t>(eraseCost, 3);
@@ -875,8 +872,9 @@ std::string Programme::stepBytes(int state, const Back& back) const {
         return {};
       }
       const Cursor start{before_.row, before_.column, before_.wrapPending};
-      return key.cell == kCells ? std::string() : moveBytes(start, key.cell / kBoundColumns + 1,
-                                                             key.cell % kBoundColumns + 1, traits_);
+      return key.cell == kCells ? std::string()
+                                : moveBytes(start, key.cell / kBoundColumns + 1,
+                                            key.cell % kBoundColumns + 1, traits_);
     }
     case Step::kPen:
       return sgr_[static_cast<std::size_t>(keyOf(back.from).pen * pens + key.pen)];
@@ -928,9 +926,8 @@ std::string Programme::solve() {
   }
   choosePens();
   findRuns();
-  const std::size_t states =
-      static_cast<std::size_t>(kCells + 1) * kPlaces * static_cast<std::size_t>(erases_) * 2 *
-      pens_.size();
+  const std::size_t states = static_cast<std::size_t>(kCells + 1) * kPlaces *
+                             static_cast<std::size_t>(erases_) * 2 * pens_.size();
   cost_.assign(states, kUnreached);
   back_.assign(states, Back{});
   // The start: the cursor where it is, or moved to where the first change is near.
@@ -1118,7 +1115,8 @@ TerminalState stateAfter(std::string_view bytes, bool utf8) {
       shifted = true;
     } else if (byte == '\x0f') {
       shifted = false;
-    } else if (byte == '\x1b' && i + 2 < bytes.size() && (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
+    } else if (byte == '\x1b' && i + 2 < bytes.size() &&
+               (bytes[i + 1] == '(' || bytes[i + 1] == ')')) {
       (bytes[i + 1] == '(' ? firstIsLines : state.secondSetIsLines) = bytes[i + 2] == '0';
     } else if (byte == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == 'c') {
       firstIsLines = shifted = state.secondSetIsLines = false;
@@ -1156,7 +1154,8 @@ std::size_t modeSwitchBytes(std::string_view bytes) {
     }
     if (bytes[i + 1] == '[' && i + 2 < bytes.size() && bytes[i + 2] == '?') {
       std::size_t end = i + 3;
-      while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
+      while (end < bytes.size() &&
+             ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) {
         ++end;
       }
       if (end < bytes.size() && (bytes[end] == 'h' || bytes[end] == 'l')) {

@@ -28,26 +28,25 @@ enum class GlyphBytes { kUtf8, kOneByte, kSevenBit };
 struct TerminalTraits {
   GlyphBytes glyphs = GlyphBytes::kUtf8;
   bool repeat = false;
-  bool eraseCharacters = false;  // ech
-  bool eraseLine = false;        // el
-  bool eraseDisplay = false;     // ed
-  bool backColorErase = false;   // bce
-  bool autoWrap = false;         // am
-  bool wrapPending = false;      // xenl
-  bool rowAddress = false;       // vpa as ECMA-48's VPA
-  bool columnAddress = false;    // hpa as ECMA-48's CHA
-  bool relativeMoves = false;    // cuu, cud, cuf, cub with a count
-  bool upAsReverseIndex = false; // cuu1 is ESC M
-  bool backspace = false;        // cub1 is BS
-  bool tabs = false;             // ht is HT, stops every eight columns
+  bool eraseCharacters = false;   // ech
+  bool eraseLine = false;         // el
+  bool eraseDisplay = false;      // ed
+  bool backColorErase = false;    // bce
+  bool autoWrap = false;          // am
+  bool wrapPending = false;       // xenl
+  bool rowAddress = false;        // vpa as ECMA-48's VPA
+  bool columnAddress = false;     // hpa as ECMA-48's CHA
+  bool relativeMoves = false;     // cuu, cud, cuf, cub with a count
+  bool upAsReverseIndex = false;  // cuu1 is ESC M
+  bool backspace = false;         // cub1 is BS
+  bool tabs = false;              // ht is HT, stops every eight columns
   bool omittedParameters = false;
   std::string lineSetGlyphs;  // the VT100 letters acsc maps (q for a horizontal line...)
   std::string toLineSet;      // smacs
   std::string fromLineSet;    // rmacs
 };
 
-[[nodiscard]] TerminalTraits traitsOf(const std::string& term, GlyphBytes glyphs,
-                                      bool repeatShown);
+[[nodiscard]] TerminalTraits traitsOf(const std::string& term, GlyphBytes glyphs, bool repeatShown);
 
 inline constexpr int kBoundRows = 25;
 inline constexpr int kBoundColumns = 80;
@@ -60,7 +59,7 @@ struct TerminalState {
   int column = 1;
   bool cursorVisible = true;
   bool wrapPending = false;
-  bool inLineSet = false;          // SO with G1 the line set, or G0 designated it
+  bool inLineSet = false;         // SO with G1 the line set, or G0 designated it
   bool secondSetIsLines = false;  // G1 designated the line set
 };
 
