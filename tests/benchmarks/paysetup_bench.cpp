@@ -261,12 +261,16 @@ long peakKiBOfRun(std::vector<std::string> argv, const std::filesystem::path& in
   if (spawned != 0 || waitpid(pid, &status, 0) != pid) {
     fail("cannot run " + argv.back());
   }
-  std::istringstream text(testing_support::fileContents(report).value_or(""));
-  long kib = 0;
-  if (!(text >> kib)) {
+  // The figure is the report's last line: a status other than 0 is told before it.
+  std::string text = testing_support::fileContents(report).value_or("");
+  while (!text.empty() && text.back() == '\n') {
+    text.pop_back();
+  }
+  const std::string last = text.substr(text.rfind('\n') + 1);
+  if (last.empty() || last.find_first_not_of("0123456789") != std::string::npos) {
     fail("no peak memory for " + argv.back());
   }
-  return kib;
+  return std::stol(last);
 }
 
 // Everything the terminal shows, to recognise a frame when it appears again.
