@@ -311,8 +311,12 @@ class TerminalDevice final : public HostDevice {
     presented_ = true;
   }
 
+  // Until the probe's answers are taken, typed bytes wait where they are: a look for
+  // keys before the first frame paints it first.
   void takeArrivedKeys(std::deque<Key>& keys) override {
-    takeProbeAnswers();
+    if (pendingProbe_) {
+      return;
+    }
     feedTypedDuringProbe(keys);
     lookAtInput(milliseconds{0}, keys);
     expireIfDue(keys);
@@ -321,9 +325,9 @@ class TerminalDevice final : public HostDevice {
   // One wait per call when nothing comes: a wait that ends at the deadline is the last
   // look, so that a waiting menu costs one system call a tick besides its output.
   void waitForKeys(std::deque<Key>& keys, std::optional<Clock::time_point> deadline) override {
+    const std::size_t before = keys.size();
     takeProbeAnswers();
     feedTypedDuringProbe(keys);
-    const std::size_t before = keys.size();
     bool looked = false;
     for (;;) {
       expireIfDue(keys);

@@ -83,6 +83,10 @@ constexpr std::size_t kWorstCheckLines = 64 * 1024;
 constexpr long kCheckMemoryTargetKiB = 4 * 1024;
 // Every screen change within this of its bound.
 constexpr double kBoundTarget = 1.05;
+// What a tick adds when the cursor rests on the highlighted label rather than after the
+// clock: the cursor saved (2), addressed to the clock (CUP, at most 7) in place of the
+// backspace, and restored (2).
+constexpr double kWayToTheClockAndBack = 2 + 7 - 1 + 2;
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what);
@@ -483,6 +487,28 @@ SessionFigures measurePaysetupSession(const TerminalSession::Options& options) {
   return figures;
 }
 
+// --screen-reader at the menu, item 1 highlighted: the bytes sent while it waits.
+std::size_t screenReaderIdleBytes(TerminalSession::Options options) {
+  options.argv.emplace_back("--screen-reader");
+  TerminalSession session(options);
+  settledFrame(session);
+  session.type("OK" + std::string(kEnter));
+  if (!session.waitForText("Menu Options Added So Far :")) {
+    fail("paysetup --screen-reader did not reach its menu");
+  }
+  session.type(kDown);
+  if (!session.waitUntil([&] { return labelIn(session, 1, console::kLightGrey); })) {
+    fail("the highlight did not come to item 1 with --screen-reader");
+  }
+  pumpFor(session, kTrailingOutput);
+  const std::size_t before = session.bytesReceived();
+  pumpFor(session, kWaitingTime);
+  const std::size_t idle = session.bytesReceived() - before;
+  session.type(kEsc);
+  expectExit(session, "paysetup");
+  return idle;
+}
+
 // ---------------------------------------------------------------------------------------
 // The peers.
 
@@ -818,6 +844,7 @@ int runBenchmarks() {
   const TerminalSession::Options floor = xtermOptions({ONE_BYTE_PATH}, directory.path());
 
   const SessionFigures figures = measurePaysetupSession(editor);
+  const std::size_t readerIdle = screenReaderIdleBytes(editor);
   const PeerFigures ncursesPeer = measureNcursesPeer(figures.frames, directory.path());
   const PeerFigures dialogPeer = measureMenuPeer(dialog);
   const PeerFigures whiptailPeer = measureMenuPeer(whiptail);
@@ -879,9 +906,14 @@ int runBenchmarks() {
 
   std::vector<std::vector<std::string>> others = {
       {"Figure", "paysetup", "ncurses", "dialog --menu", "whiptail --menu", "Target", "Result"},
-      {"Bytes per second while the menu waits (" + std::to_string(kWaitingTime.count()) + " s)",
-       fixed(figures.waiting.bytesPerSecond, 1), none, none, none, "<= 3",
-       result(figures.waiting.bytesPerSecond <= 3)},
+      {"Bytes per second (a clock tick) while the menu waits, cursor kept on the label (" +
+           std::to_string(kWaitingTime.count()) + " s)",
+       fixed(figures.waiting.bytesPerSecond, 1), none, none, none,
+       "<= 3 + " + fixed(kWayToTheClockAndBack, 0) + " (to the clock and back)",
+       result(figures.waiting.bytesPerSecond <= 3 + kWayToTheClockAndBack)},
+      {"Bytes while the menu waits with --screen-reader (" + std::to_string(kWaitingTime.count()) +
+           " s)",
+       std::to_string(readerIdle), none, none, none, "0", result(readerIdle == 0)},
       {"System calls per second while the menu waits (strace, " +
            std::to_string(kSystemCallWindow.count()) + " s)",
        fixed(systemCalls, 1), none, none, none, "<= 3", result(systemCalls <= 3)},

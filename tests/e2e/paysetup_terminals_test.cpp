@@ -17,6 +17,7 @@
 #include "console/screen/screen.h"
 #include "tests/support/main_screen_labels.h"
 #include "tests/support/main_screen_layout.h"
+#include "tests/support/strace_injection.h"
 #include "tests/support/target_emulator.h"
 #include "tests/support/temporary_directory.h"
 #include "tests/support/terminal_expectations.h"
@@ -541,6 +542,24 @@ TEST_F(PaysetupTerminals, AUtf8TerminalAnswersTheProbeAndKeepsUtf8) {
   EXPECT_NE(bytes.find("\x1b[2J"), std::string::npos) << "the first frame covers it";
   EXPECT_NE(bytes.find("\xE2\x94\x8C"), std::string::npos) << "UTF-8 box lines";
   EXPECT_EQ(session.bellCount(), 0) << "the answer was no key";
+}
+
+// The first wait for input is the wait for the probe's answers: a program killed there
+// has painted the start screen already, over the probe's glyphs.
+TEST_F(PaysetupTerminals, TheStartScreenIsPaintedBeforeTheProbesAnswersAreWaitedFor) {
+  const std::string strace = testing_support::workingStrace(PAYSETUP_PATH);
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  TerminalSession::Options options = paysetup({testing_support::kNoLeakCheckUnderTrace});
+  options.argv = testing_support::tracedCommand(
+      strace, "select,pselect6", "select,pselect6:signal=SIGKILL:when=1", PAYSETUP_PATH);
+  TerminalSession session(options);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGKILL);
+  EXPECT_EQ(session.received().find(kProbe), 0U);
+  EXPECT_NE(session.screenText().find("Type 'OK' , in all caps, to continue"), std::string::npos)
+      << session.screenText();
+  EXPECT_EQ(session.screenText().find("\xC3\xA9"), std::string::npos) << "no probe glyph left";
 }
 
 TEST_F(PaysetupTerminals, AOneBytePerCellTerminalBehindAUtf8LocaleGetsCodePage437BothWays) {

@@ -243,6 +243,34 @@ TEST_F(WindowsProgramsUnderWine, PaysetupTakesKeysFromAFileAsOnLinux) {
   }
 }
 
+// The same keys under each --charset: é as that charset's bytes is saved as code page
+// 437's 0x82 by both programs.
+TEST_F(WindowsProgramsUnderWine, PaysetupReadsAKeyScriptInTheCharsetOfTheOption) {
+  struct Case {
+    const char* charset;
+    std::string accent;  // é as the charset sends it
+  };
+  for (const Case& c : {Case{"utf8", "\xC3\xA9"}, Case{"cp437", "\x82"}, Case{"latin1", "\xE9"},
+                        Case{"ascii", "\xE9"}}) {
+    SCOPED_TRACE(c.charset);
+    const fs::path keys = linuxDoor().parent_path() / "keys";
+    std::ofstream(keys, std::ios::binary)
+        << "OK\r" + std::string(kDown) + "\rJos" + c.accent + "\r" + std::string(kUp) + "\r";
+    const std::string option = std::string("--charset=") + c.charset;
+    TerminalSession::Options linuxRun = natively(PAYSETUP_PATH, linuxDoor());
+    linuxRun.argv.push_back(option);
+    TerminalSession::Options windowsRun = underWine(WINDOWS_PAYSETUP_PATH, windowsDoor());
+    windowsRun.argv.push_back(option);
+    const ScriptedRun linux = runScript(linuxRun, keys);
+    const ScriptedRun windows = runScript(windowsRun, keys);
+    EXPECT_EQ(linux.exitStatus, 0);
+    EXPECT_EQ(windows.exitStatus, 0);
+    ASSERT_TRUE(linux.saved);
+    EXPECT_EQ(linux.saved->substr(0, linux.saved->find('\r')), "Jos\x82");
+    EXPECT_EQ(windows.saved, linux.saved);
+  }
+}
+
 // Wine's console on a terminal raises Ctrl+C as a console event even with processed
 // input off; paysetup.exe takes it as the key, as a Windows console gives it.
 TEST_F(WindowsProgramsUnderWine, PaysetupBreaksOffTheOptionDialogueOnCtrlC) {

@@ -374,6 +374,7 @@ class TerminalSession::Impl {
   void checkPosition(int row, int column) const;
 
   EmulatedTerminal terminal_;
+  SequenceFilter filter_;
   FileDescriptor master_;
   FileDescriptor slave_;  // ours, so that the terminal outlives the program's last write
   FileDescriptor events_;
@@ -391,7 +392,7 @@ class TerminalSession::Impl {
 };
 
 TerminalSession::Impl::Impl(const Options& options)
-    : terminal_(options.rows, options.columns, options.encoding) {
+    : terminal_(options.rows, options.columns, options.encoding), filter_(options.level) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }
@@ -554,7 +555,7 @@ void TerminalSession::Impl::readTerminal() {
     if (got > 0) {
       bytesReceived_ += static_cast<std::size_t>(got);
       received_.append(buffer.data(), static_cast<std::size_t>(got));
-      terminal_.feed(std::string_view{buffer.data(), static_cast<std::size_t>(got)});
+      terminal_.feed(filter_.pass(std::string_view{buffer.data(), static_cast<std::size_t>(got)}));
     } else if (got < 0 && errno == EINTR) {
       continue;
     } else if (got < 0 && errno == EAGAIN) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/emulated_terminal.h"
+#include "tests/support/terminal_level.h"
 
 namespace testing_support {
 
@@ -78,6 +79,8 @@ class TerminalSession {
     TerminalEncoding encoding = TerminalEncoding::kUtf8;
     // A terminal that never answers a question (the cursor's place, its attributes).
     bool answersQueries = true;
+    // A terminal that says it is more than it is (terminal_level.h).
+    TerminalLevel level = TerminalLevel::kFull;
   };
 
   // Starts the program; throws std::system_error when it cannot be started (a bad

@@ -1,0 +1,133 @@
+#include "tests/support/terminal_level.h"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+
+namespace testing_support {
+
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+bool isFinal(char byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+bool isIntermediate(char byte) {
+  return byte >= 0x20 && byte <= 0x2F;
+}
+
+// The length of the escape sequence at the start of bytes, 0 when it is not complete.
+std::size_t sequenceLength(std::string_view bytes) {
+  if (bytes.size() < 2) {
+    return 0;
+  }
+  if (bytes[1] == '[') {
+    for (std::size_t at = 2; at < bytes.size(); ++at) {
+      if (isFinal(bytes[at])) {
+        return at + 1;
+      }
+    }
+    return 0;
+  }
+  std::size_t at = 1;
+  while (at < bytes.size() && isIntermediate(bytes[at])) {
+    ++at;
+  }
+  return at < bytes.size() ? at + 1 : 0;
+}
+
+// The SGR parameters ANSI.SYS knows.
+bool ansiSysKnows(int parameter) {
+  return parameter == 0 || parameter == 1 || parameter == 5 || parameter == 7 ||
+         (parameter >= 30 && parameter <= 37) || (parameter >= 40 && parameter <= 47);
+}
+
+}  // namespace
+
+std::string SequenceFilter::pass(std::string_view bytes) {
+  std::string in = unfinished_ + std::string(bytes);
+  unfinished_.clear();
+  std::string out;
+  std::size_t at = 0;
+  while (at < in.size()) {
+    const char byte = in[at];
+    if (byte != kEsc) {
+      const bool control = static_cast<unsigned char>(byte) < 0x20 && byte != '\r' &&
+                           byte != '\n' && byte != '\b' && byte != '\a';
+      // ANSI.SYS shows any other control byte as its glyph: a fault shows.
+      out += level_ == TerminalLevel::kAnsiSys && control ? '?' : byte;
+      ++at;
+      continue;
+    }
+    const std::size_t length = sequenceLength(std::string_view(in).substr(at));
+    if (length == 0) {
+      unfinished_ = in.substr(at);
+      break;
+    }
+    out += controlSequence(std::string_view(in).substr(at, length));
+    at += length;
+  }
+  return out;
+}
+
+std::string SequenceFilter::controlSequence(std::string_view sequence) const {
+  const bool csi = sequence[1] == '[';
+  const char final = sequence.back();
+  switch (level_) {
+    case TerminalLevel::kFull:
+      return std::string(sequence);
+    case TerminalLevel::kWithoutRepeat:
+      return csi && final == 'b' ? std::string() : std::string(sequence);
+    case TerminalLevel::kAnsiSys:
+      break;
+  }
+  if (!csi) {
+    return {};
+  }
+  return ansiSysSequence(sequence.substr(2, sequence.size() - 3), final);
+}
+
+std::string SequenceFilter::ansiSysSequence(std::string_view parameters, char final) const {
+  const bool plain = std::all_of(parameters.begin(), parameters.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
+  if (!plain) {
+    return {};  // private modes (ESC [ ? 25 l) and the like
+  }
+  const std::string all(parameters);
+  switch (final) {
+    case 'H':
+    case 'f':
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+      return "\x1b[" + all + final;
+    case 'J':
+      return all == "2" ? "\x1b[2J" : "";
+    case 'K':
+      return all.empty() || all == "0" ? "\x1b[K" : "";
+    case 'n':
+      return all == "6" ? "\x1b[6n" : "";
+    case 'm': {
+      std::string kept;
+      std::istringstream fields(all);
+      std::string field;
+      bool any = all.empty();
+      while (std::getline(fields, field, ';')) {
+        any = true;
+        const int parameter = field.empty() ? 0 : std::stoi(field);
+        if (ansiSysKnows(parameter)) {
+          kept += kept.empty() ? "" : ";";
+          kept += std::to_string(parameter);
+        }
+      }
+      return any && (all.empty() || !kept.empty()) ? "\x1b[" + kept + "m" : "";
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace testing_support
