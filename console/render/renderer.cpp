@@ -845,7 +845,7 @@ std::size_t Renderer::penRestoreLength(const FrameStart& start) const {
   if (*pen_ == *start.pen) {
     return 0;
   }
-  return kCsi.size() + colorParameters(start.pen, *pen_).size() + 1;
+  return kCsi.size() + sgrParameters(start.pen, *pen_).size() + 1;
 }
 
 // A terminal that cannot hide the cursor shows it throughout.
