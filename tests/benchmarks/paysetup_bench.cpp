@@ -934,11 +934,16 @@ int runBenchmarks() {
       dialogFirst.text.find("hello") == std::string::npos) {
     fail("a first frame is not the one expected");
   }
+  // A terminal that never answers the probe: the start screen must not wait for it.
+  TerminalSession::Options silent = editor;
+  silent.answersQueries = false;
   std::vector<double> editorStarts;
+  std::vector<double> silentStarts;
   std::vector<double> dialogStarts;
   std::vector<double> floorStarts;
   for (int run = 0; run < kStartRuns; ++run) {
     editorStarts.push_back(millisecondsToFrame(editor, editorFirst.frame));
+    silentStarts.push_back(millisecondsToFrame(silent, editorFirst.frame));
     dialogStarts.push_back(millisecondsToFrame(dialog, dialogFirst.frame));
     floorStarts.push_back(millisecondsToFrame(floor, floorFirst));
   }
@@ -946,6 +951,7 @@ int runBenchmarks() {
   const double dialogStart = median(dialogStarts);
   const double floorStart = median(floorStarts);
   const double editorOwnStart = editorStart - floorStart;
+  const double silentOwnStart = median(silentStarts) - floorStart;
   const double dialogOwnStart = dialogStart - floorStart;
   const long editorPeak = std::max(figures.peakKiB, editorFirst.peakKiB);
 
@@ -996,6 +1002,9 @@ int runBenchmarks() {
        fixed(editorOwnStart, 2), fixed(dialogOwnStart, 2),
        "<= 1/3 of dialog's (" + fixed(dialogOwnStart / 3, 2) + ")",
        editorOwnStart * 3 <= dialogOwnStart},
+      {"The same at a terminal that never answers the probe", fixed(silentOwnStart, 2), none,
+       "<= 1/3 of dialog's (" + fixed(dialogOwnStart / 3, 2) + ")",
+       silentOwnStart * 3 <= dialogOwnStart},
       {"Peak resident memory (VmHWM), KiB", std::to_string(editorPeak),
        std::to_string(dialogFirst.peakKiB),
        "<= 2/3 of dialog's (" + std::to_string(dialogFirst.peakKiB * 2 / 3) + ")",
