@@ -32,6 +32,10 @@ inline constexpr std::array kCommandLineOptions = {
                        .description = "the colours the terminal shows (default: from terminfo)"},
     console::OptionRow{.longName = "no-mouse",
                        .description = "leave the mouse to the terminal's own selection"},
+    console::OptionRow{.longName = "high-contrast",
+                       .description = "colours whose text reads at 4.5:1 or better"},
+    console::OptionRow{.longName = "screen-reader",
+                       .description = "the cursor always shown, nothing sent while waiting"},
 };
 
 inline constexpr std::string_view kProgramSummary =

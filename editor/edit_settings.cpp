@@ -34,23 +34,29 @@ void paintLabel(console::Console& console, int selection, int background) {
   console.printText(kMenuLabels[static_cast<std::size_t>(selection)], LineEnd::kYes);
 }
 
-void paintClock(console::Console& console) {
-  console.setColor(console::kYellow, console::kCyan);
-  console.locate(1, 72);
-  console.printText(console.clockText(), LineEnd::kYes);
+// Where the operator's attention is: the highlighted label, or the key hint before
+// anything is highlighted.
+console::Position menuFocus(int selection) {
+  if (selection >= 1 && selection <= kItemCount) {
+    return {itemRow(selection), kLabelColumn};
+  }
+  return {1, kKeyHintColumn};
 }
 
 // Polls the keyboard, repainting the clock after every poll. Between polls it sleeps
 // until a key comes or the clock's text would change, so a waiting menu costs nothing.
-// A mouse report counts as a key here.
-Key waitForKey(console::Console& console) {
+// A mouse report counts as a key here. A clock that does not tick was painted with the
+// main screen.
+Key waitForKey(console::Console& console, int selection) {
   for (;;) {
     const std::optional<Key> key = console.readInputNow();
-    paintClock(console);
+    if (console.clockTicks()) {
+      paintClock(console);
+    }
     if (key) {
       return *key;
     }
-    console.waitForKeyOrClockChange();
+    console.waitForKeyOrClockChange(menuFocus(selection));
   }
 }
 
@@ -116,7 +122,7 @@ MenuExit editSettings(console::Console& console, ConfigRecord& record, console::
   console.setMouseReporting(console::MouseReporting::kOn);
   for (;;) {
     paintLabel(console, selection, console::kLightGrey);
-    const Key input = waitForKey(console);
+    const Key input = waitForKey(console, selection);
     paintLabel(console, selection, console::kBlue);
     const std::optional<Key> mapped = input.isMouse() ? keyOfMouse(input.mouse(), selection)
                                                       : std::optional<Key>(upperCase(input));

@@ -67,7 +67,8 @@ std::string getField(console::Console& console, int row, int column, int maximum
   }
   for (;;) {
     showMarker(console, row, column);
-    const unsigned char c = console.waitChar();
+    const unsigned char c =
+        console.waitChar(console::Position{row, column + static_cast<int>(text.size())});
     if (c == console::code::kEnter) {
       break;
     }

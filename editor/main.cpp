@@ -30,12 +30,28 @@ constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
-// --charset, --colors and --no-mouse; the reader has already refused any other value.
+console::ScreenReader readerOf(const console::ParsedCommandLine& options) {
+  return options.has("screen-reader") ? console::ScreenReader::kFollowed
+                                      : console::ScreenReader::kNone;
+}
+
+// --charset, --colors, --no-mouse and --screen-reader; the reader has already refused
+// any other value.
 console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
   return console::TerminalRequests{
       .charset = console::parseCharset(options.value("charset").value_or("")),
       .colors = console::parseColorMode(options.value("colors").value_or("")),
       .mouse = options.has("no-mouse") ? console::MouseUse::kDeclined : console::MouseUse::kReports,
+      .reader = readerOf(options),
+  };
+}
+
+// --high-contrast and --screen-reader.
+console::ScreenAccess screenAccess(const console::ParsedCommandLine& options) {
+  return console::ScreenAccess{
+      .look = options.has("high-contrast") ? console::ColorLook::kHighContrast
+                                           : console::ColorLook::kDesign,
+      .reader = readerOf(options),
   };
 }
 
@@ -58,14 +74,15 @@ int runOnTerminal(const console::TerminalRequests& requests,
 
 // The file is read before the terminal is touched: a file that cannot be edited ends
 // the program with its problems printed and nothing drawn.
-int editExistingFile(const console::TerminalRequests& requests) {
+int editExistingFile(const console::TerminalRequests& requests,
+                     const console::ScreenAccess& access) {
   const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
       editor::kConfigFileName, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
     return 1;
   }
   return runOnTerminal(requests, [&](console::ConsoleDevice& device) {
-    return editor::startEditing(device, ".", *loaded);
+    return editor::startEditing(device, ".", *loaded, access);
   });
 }
 
@@ -93,10 +110,11 @@ int runPaysetup(int argc, char** argv) {
     return console::finishStandardOutput(status, kPaysetup.name);
   }
   if (options.has("edit")) {
-    return editExistingFile(requests);
+    return editExistingFile(requests, screenAccess(options));
   }
-  return runOnTerminal(requests,
-                       [](console::ConsoleDevice& device) { return editor::startUp(device, "."); });
+  return runOnTerminal(requests, [access = screenAccess(options)](console::ConsoleDevice& device) {
+    return editor::startUp(device, ".", access);
+  });
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ void drawTitleBarAndBackdrop(console::Console& console) {
   console.locate(2, 1);
   console.printText(std::string(console::kColumns, kFullBlock), LineEnd::kYes);
   console.setColor(console::kYellow, console::kCyan);
-  console.locate(2, 2);
+  console.locate(2, kKeyHintColumn);
   console.printText(keyHint(), LineEnd::kYes);
   console.setColor(console::kLightGrey, console::kBlack);
   for (int row = 0; row < kBackdropRows; ++row) {
@@ -88,10 +88,19 @@ void drawMainScreen(console::Console& console, std::string_view menuCountText) {
   drawTitleBarAndBackdrop(console);
   drawLabelBox(console);
   drawHelpBox(console);
+  if (!console.clockTicks()) {
+    paintClock(console);
+  }
   console.setColor(console::kLightGrey, console::kBlack);
   console.locate(22, 3);
   console.printText(kOptionCountLabel, LineEnd::kNo);
   console.printText(menuCountText, LineEnd::kYes);
+}
+
+void paintClock(console::Console& console) {
+  console.setColor(console::kYellow, console::kCyan);
+  console.locate(1, kClockColumn);
+  console.printText(console.clockText(), LineEnd::kYes);
 }
 
 void drawBackdrop(console::Console& console) {

@@ -17,6 +17,9 @@ inline constexpr int kAddMenuOptionsItem = kLastSettingItem + 1;
 inline constexpr int kSaveItem = kLastSettingItem + 2;
 inline constexpr int kItemCount = kSaveItem;
 inline constexpr int kLabelColumn = 4;
+// The key hint's and the clock's first columns in the title bar.
+inline constexpr int kKeyHintColumn = 2;
+inline constexpr int kClockColumn = 72;
 
 // The help box, magenta below the fields: rows kHelpBoxTop to kHelpBoxBottom,
 // kHelpBoxWidth columns from kHelpBoxColumn.
@@ -48,5 +51,8 @@ void showHelp(console::Console& console, std::span<const std::string_view> lines
 // Clears the screen and paints the title bar and backdrop only; leaves 14 on 1 and
 // the cursor at row 24, column 1.
 void drawBackdrop(console::Console& console);
+// The time in the title bar, ending with a line end: the cursor at row 2, column 1. A
+// clock that does not tick (Console::clockTicks) is painted with the main screen.
+void paintClock(console::Console& console);
 
 }  // namespace editor

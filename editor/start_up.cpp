@@ -56,8 +56,8 @@ std::string saveWarnings(const console::LineFiles& files) {
 }
 
 RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& directory,
-           ConfigRecord record, Opening opening) {
-  console::Console console(device);
+           ConfigRecord record, Opening opening, console::ScreenAccess access) {
+  console::Console console(device, access);
   console::LineFiles files(directory, device);
   // Before the lock's question, so that a save made meanwhile is seen too.
   const ConfigOnDisk config{.file = directory / kConfigFileName,
@@ -80,13 +80,14 @@ RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& director
 
 }  // namespace
 
-RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& directory) {
-  return run(device, directory, ConfigRecord{}, Opening::kBrandNew);
+RunEnd startUp(console::ConsoleDevice& device, const std::filesystem::path& directory,
+               console::ScreenAccess access) {
+  return run(device, directory, ConfigRecord{}, Opening::kBrandNew, access);
 }
 
 RunEnd startEditing(console::ConsoleDevice& device, const std::filesystem::path& directory,
-                    const ConfigRecord& loaded) {
-  return run(device, directory, loaded, Opening::kExistingFile);
+                    const ConfigRecord& loaded, console::ScreenAccess access) {
+  return run(device, directory, loaded, Opening::kExistingFile, access);
 }
 
 }  // namespace editor

@@ -19,6 +19,11 @@ enum class ColorMode { kMono, k8, k16, k256, k24Bit };
 // plain + - |.
 enum class LineDrawing { kDecGraphics, kAsciiLines };
 
+// --screen-reader: the cursor always shown, nothing sent while a key is awaited (the
+// clock stands still), and nothing a reader would speak wrongly: no charset probe's
+// glyph, no repeated glyphs (REP).
+enum class ScreenReader { kNone, kFollowed };
+
 // What LF does on the way to the terminal: move down one row, or (the driver's output
 // processing adding a CR, as with ONLCR) start the next row.
 enum class LineFeed { kMovesDown, kStartsLine };

@@ -425,6 +425,22 @@ SequenceEnd findSequenceEnd(std::string_view bytes, std::size_t start) {
   return {final ? Kind::kFinal : Kind::kCutShort, end};
 }
 
+// What a sequence is that did not reach its final byte; nothing where it did.
+std::optional<Decoded> unlessFinished(std::string_view bytes, const SequenceEnd& end, AltPrefix alt,
+                                      EscapeMode mode) {
+  switch (end.kind) {
+    case SequenceEnd::Kind::kOverlong:
+      return Decoded::overlongOf(end.at);
+    case SequenceEnd::Kind::kIncomplete:
+      return Decoded::incomplete();
+    case SequenceEnd::Kind::kCutShort:
+      return cutShort(bytes, end.at, alt, mode);
+    case SequenceEnd::Kind::kFinal:
+      break;
+  }
+  return std::nullopt;
+}
+
 // A terminal's cursor position report (CSI row ; column R), late or unasked for, is
 // no key; CSI 1 ; m R is xterm's F3 with modifiers and is decoded before this.
 bool isCursorReport(const std::vector<int>& parameters, char final) {
@@ -453,15 +469,8 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, AltPrefix alt, Esca
     return decodeLinuxFunctionKey(bytes, start, alt, mode);
   }
   const SequenceEnd end = findSequenceEnd(bytes, start);
-  switch (end.kind) {
-    case SequenceEnd::Kind::kOverlong:
-      return Decoded::overlongOf(end.at);
-    case SequenceEnd::Kind::kIncomplete:
-      return Decoded::incomplete();
-    case SequenceEnd::Kind::kCutShort:
-      return cutShort(bytes, end.at, alt, mode);
-    case SequenceEnd::Kind::kFinal:
-      break;
+  if (auto unfinished = unlessFinished(bytes, end, alt, mode)) {
+    return *unfinished;
   }
   const char final = bytes[end.at];
   const std::size_t length = end.at + 1;
@@ -517,15 +526,8 @@ std::optional<Key> ss3Key(const std::vector<int>& parameters, char final, AltPre
 // ESC O, then framed as a CSI is: SS3 A, ESC O 5 A; start is the index after ESC O.
 Decoded decodeSs3(std::string_view bytes, std::size_t start, AltPrefix alt, EscapeMode mode) {
   const SequenceEnd end = findSequenceEnd(bytes, start);
-  switch (end.kind) {
-    case SequenceEnd::Kind::kOverlong:
-      return Decoded::overlongOf(end.at);
-    case SequenceEnd::Kind::kIncomplete:
-      return Decoded::incomplete();
-    case SequenceEnd::Kind::kCutShort:
-      return cutShort(bytes, end.at, alt, mode);
-    case SequenceEnd::Kind::kFinal:
-      break;
+  if (auto unfinished = unlessFinished(bytes, end, alt, mode)) {
+    return *unfinished;
   }
   const std::size_t length = end.at + 1;
   const std::string_view body = bytes.substr(start, end.at - start);

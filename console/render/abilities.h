@@ -28,9 +28,11 @@ enum class Sequence : std::uint8_t {
   kClearScreen,      // CUP home and ED of the whole screen
   kHideCursor,
   kShowCursor,
-  kShiftOut,           // SO: the line set (G1) in force
-  kShiftIn,            // SI: ASCII (G0) in force
-  kDesignateLinesAsG1  // ESC ) 0: the line set as G1, so that SO and SI switch
+  kShiftOut,            // SO: the line set (G1) in force
+  kShiftIn,             // SI: ASCII (G0) in force
+  kDesignateLinesAsG1,  // ESC ) 0: the line set as G1, so that SO and SI switch
+  kSaveCursor,          // DECSC: the cursor's place, the pen and the character sets
+  kRestoreCursor,       // DECRC: what DECSC saved
 };
 
 // How the entry's string is taken as the row's sequence.
@@ -89,6 +91,10 @@ inline constexpr std::array kSequenceRows = {
     SequenceRow{Sequence::kShiftOut, "smacs", "\x0e", FormMatch::kWhole, "\x0e", 0, Count::kNone},
     SequenceRow{Sequence::kShiftIn, "rmacs", "\x0f", FormMatch::kWhole, "\x0f", 0, Count::kNone},
     SequenceRow{Sequence::kDesignateLinesAsG1, "enacs", "\x1b)0", FormMatch::kHolding, "\x1b)0", 0,
+                Count::kNone},
+    SequenceRow{Sequence::kSaveCursor, "sc", "\x1b\x37", FormMatch::kWhole, "\x1b\x37", 0,
+                Count::kNone},
+    SequenceRow{Sequence::kRestoreCursor, "rc", "\x1b\x38", FormMatch::kWhole, "\x1b\x38", 0,
                 Count::kNone},
 };
 
@@ -157,6 +163,7 @@ struct TerminalAbilities {
   bool autoWrap = false;             // am and xenl: a glyph after the last column wraps
   bool columnAndRowAddress = false;  // CHA and VPA
   bool shiftedLineSet = false;       // the line set as G1, shifted in and out by SO and SI
+  bool saveCursor = false;           // sc and rc as DECSC and DECRC
   // Those of an xterm-like terminal, which an ANSI.SYS-level one lacks: hiding the cursor
   // (civis and cnorm), and SGR's parameters that end one attribute (22, 24, 27); without
   // them the pen is reset (SGR 0) and set again.

@@ -7,6 +7,7 @@
 
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
+#include "console/base/vga_palette.h"
 #include "console/render/abilities.h"
 
 namespace console {
@@ -27,30 +28,6 @@ constexpr Cell kClearBlank{' ', kLightGrey, kBlack};
 
 // ANSI colour number of each console colour 0-7 (console blue is ANSI 4, and so on).
 constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
-
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
 
 // The 256-colour palette: a 6x6x6 cube at these levels from index 16, then 24 greys.
 constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
@@ -275,17 +252,28 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
   if (!cleared_) {
     clearTerminal(out);
   }
+  const Place focus{screen.focus().row, std::min(screen.focus().column, kColumns)};
+  const FrameStart start{out.size(), place_, pen_};
+  // The focus row last: a reader that speaks what changed ends on it.
   for (int row = 1; row <= kRows; ++row) {
-    std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
-    if (painted != screen.rowStamp(row)) {
-      paintRow(out, screen, row);
-      painted = screen.rowStamp(row);
+    if (row != focus.row) {
+      paintChangedRow(out, screen, row);
     }
   }
+  paintChangedRow(out, screen, focus.row);
+  returnToFocus(out, screen, focus, start);
   if (showCursor) {
-    placeCursor(out, screen);
+    setCursorVisibility(out, CursorVisibility::kShown);
   }
   return out;
+}
+
+void Renderer::paintChangedRow(std::string& out, const Screen& screen, int row) {
+  std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
+  if (painted != screen.rowStamp(row)) {
+    paintRow(out, screen, row);
+    painted = screen.rowStamp(row);
+  }
 }
 
 std::string Renderer::leave() {
@@ -711,15 +699,44 @@ std::string Renderer::backgroundParameters(int color) const {
   return std::to_string(40 + kAnsiOrder[static_cast<std::size_t>(color)]);
 }
 
-void Renderer::placeCursor(std::string& out, const Screen& screen) {
-  // The cursor due in column 81 is shown in column 80, where a terminal waiting to
-  // wrap after the last column already shows it.
-  const Place target{screen.cursor().row, std::min(screen.cursor().column, kColumns)};
-  const bool waitingToWrap = place_ == Place{target.row, kColumns + 1} && target.column == kColumns;
-  if (!waitingToWrap) {
-    moveTo(out, screen, target);
+// The cursor, shown or hidden, ends every frame at the focus. When the frame began
+// there, saving the cursor before and restoring it after (DECSC, DECRC) may come
+// cheaper than the move back; the restore also brings back the colours in force then,
+// so what it costs to set them again counts against it. The cursor due in column 81 is
+// shown in column 80, where a terminal waiting to wrap after the last column already
+// shows it.
+void Renderer::returnToFocus(std::string& out, const Screen& screen, Place focus,
+                             const FrameStart& start) {
+  const bool waitingToWrap = place_ == Place{focus.row, kColumns + 1} && focus.column == kColumns;
+  if (waitingToWrap || place_ == focus) {
+    return;
   }
-  setCursorVisibility(out, CursorVisibility::kShown);
+  std::string move = bestMove(screen, focus, Arrival::kForErase);
+  if (savedCursorReturns(focus, start) && sequenceLength(Sequence::kSaveCursor) +
+                                                  sequenceLength(Sequence::kRestoreCursor) +
+                                                  penRestoreLength(start) <
+                                              move.size()) {
+    out.insert(start.length, sequenceBytes(Sequence::kSaveCursor));
+    appendSequence(out, Sequence::kRestoreCursor);
+    pen_ = start.pen;
+    place_ = focus;
+    return;
+  }
+  out += move;
+  place_ = focus;
+}
+
+// Only where no character set is switched: terminals differ in whether DECRC restores it.
+bool Renderer::savedCursorReturns(Place focus, const FrameStart& start) const {
+  return options_.abilities.saveCursor && !switchesGlyphSets_ && start.place == focus &&
+         start.pen.has_value() && pen_.has_value();
+}
+
+std::size_t Renderer::penRestoreLength(const FrameStart& start) const {
+  if (*pen_ == *start.pen) {
+    return 0;
+  }
+  return kCsi.size() + colorParameters(start.pen, *pen_).size() + 1;
 }
 
 // A terminal that cannot hide the cursor shows it throughout.

@@ -57,7 +57,8 @@ class Renderer {
   // the last column start the next row.
   void setTerminalColumns(int columns) { terminalColumns_ = columns; }
   // The bytes that make the terminal show the screen; empty when nothing changed. The
-  // hardware cursor is visible at the screen's cursor only with showCursor.
+  // hardware cursor ends at the screen's focus (Screen::focus), visible only with
+  // showCursor.
   [[nodiscard]] std::string frame(const Screen& screen, bool showCursor);
   // Default colours, the cursor visible on row 25, column 1: the shell continues below
   // the drawing without scrolling it away.
@@ -113,7 +114,17 @@ class Renderer {
   [[nodiscard]] int nextChange(const Screen& screen, int row, int first, int end) const;
   void usePen(std::string& out, const Cell& cell);
   void useGlyphSet(std::string& out, GlyphSet set);
-  void placeCursor(std::string& out, const Screen& screen);
+  // What the cursor's way back to the focus compares with: where the frame's bytes
+  // after the clear began, and the place and colours in force there.
+  struct FrameStart {
+    std::size_t length;
+    std::optional<Place> place;
+    std::optional<Pen> pen;
+  };
+  void paintChangedRow(std::string& out, const Screen& screen, int row);
+  void returnToFocus(std::string& out, const Screen& screen, Place focus, const FrameStart& start);
+  [[nodiscard]] bool savedCursorReturns(Place focus, const FrameStart& start) const;
+  [[nodiscard]] std::size_t penRestoreLength(const FrameStart& start) const;
   enum class CursorVisibility { kHidden, kShown };
   void setCursorVisibility(std::string& out, CursorVisibility visibility);
 

@@ -20,9 +20,23 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
+Console::Console(ConsoleDevice& device, ScreenAccess access) : device_(device), access_(access) {
+  useColors(asked_);
+}
+
 void Console::setColor(int foreground, int background) {
-  screen_.setForeground(foreground);
-  screen_.setBackground(background);
+  useColors({foreground & 0x0F, background & 0x07});
+}
+
+void Console::setForeground(int foreground) {
+  useColors({foreground & 0x0F, asked_.background});
+}
+
+void Console::useColors(ColorPair asked) {
+  asked_ = asked;
+  const ColorPair shown = shownColors(access_.look, asked);
+  screen_.setForeground(shown.foreground);
+  screen_.setBackground(shown.background);
 }
 
 void Console::printText(std::string_view text, LineEnd end) {
@@ -85,7 +99,8 @@ std::optional<Key> Console::readInputNow() {
   return takeKey();
 }
 
-Key Console::nextKey(Cursor cursor) {
+Key Console::nextKey(Cursor cursor, std::optional<Position> focus) {
+  screen_.setFocus(focus);
   for (;;) {
     while (!keyWaiting()) {
       present(cursor);
@@ -97,22 +112,24 @@ Key Console::nextKey(Cursor cursor) {
   }
 }
 
-unsigned char Console::waitChar() {
-  return nextKey(Cursor::kHidden).character();
+unsigned char Console::waitChar(std::optional<Position> focus) {
+  return nextKey(Cursor::kHidden, focus).character();
 }
 
 Key Console::waitKeyWithCursor() {
-  return nextKey(Cursor::kShown);
+  return nextKey(Cursor::kShown, std::nullopt);
 }
 
 // Only a key already taken ends it at once: one that arrived since the last look ends
 // the device's wait at once, so that a waiting menu looks at the keyboard once a tick.
-void Console::waitForKeyOrClockChange() {
+void Console::waitForKeyOrClockChange(std::optional<Position> focus) {
   if (!keys_.empty()) {
     return;
   }
+  screen_.setFocus(focus);
   present(Cursor::kHidden);
-  const Clock::time_point nextChange = shownSecond(device_.now()) + seconds{1};
+  const std::optional<Clock::time_point> nextChange =
+      clockTicks() ? std::optional(shownSecond(device_.now()) + seconds{1}) : std::nullopt;
   device_.waitForKeys(keys_, nextChange);
   waitFoundNone_ = keys_.empty();
 }
@@ -129,9 +146,16 @@ std::string Console::clockText() const {
          twoDigits(static_cast<int>(shown.seconds().count()));
 }
 
+// An ending shows the cursor where the last text went.
+void Console::present() {
+  screen_.setFocus(std::nullopt);
+  present(cursor_);
+}
+
+// A screen reader follows the cursor, so it shows throughout.
 void Console::present(Cursor cursor) {
-  cursor_ = cursor;
-  device_.present(screen_, cursor);
+  cursor_ = access_.reader == ScreenReader::kFollowed ? Cursor::kShown : cursor;
+  device_.present(screen_, cursor_);
 }
 
 }  // namespace console

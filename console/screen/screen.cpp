@@ -40,6 +40,7 @@ Screen& Screen::operator=(const Screen& other) {
     }
   }
   cursor_ = other.cursor_;
+  focus_ = other.focus_;
   foreground_ = other.foreground_;
   background_ = other.background_;
   scrollCount_ = other.scrollCount_;
@@ -78,6 +79,13 @@ void Screen::locate(int row, int column) {
 void Screen::setCursor(Position position) {
   cursor_ =
       Position{std::clamp(position.row, 1, kRows), std::clamp(position.column, 1, kColumns + 1)};
+}
+
+void Screen::setFocus(std::optional<Position> focus) {
+  focus_ = focus;
+  if (focus_) {
+    focus_ = Position{std::clamp(focus->row, 1, kRows), std::clamp(focus->column, 1, kColumns + 1)};
+  }
 }
 
 void Screen::startText(std::size_t length) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace console {
@@ -66,6 +67,10 @@ class Screen {
   // Rows 1-25, columns 1-80.
   void locate(int row, int column);
   void setCursor(Position position);
+  // Where the operator's attention is while the program waits, when that is not the
+  // cursor (the highlighted item, a field's insertion point): the terminal's cursor rests
+  // there, shown or hidden, so that a screen reader or magnifier follows it.
+  void setFocus(std::optional<Position> focus);
 
   // The early line end of a text longer than the room left on the row (81 - column),
   // unless the cursor is at column 1. Called once before the characters of a text.
@@ -81,6 +86,7 @@ class Screen {
     return cells_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
   }
   [[nodiscard]] Position cursor() const { return cursor_; }
+  [[nodiscard]] Position focus() const { return focus_.value_or(cursor_); }
   [[nodiscard]] int foreground() const { return foreground_; }
   [[nodiscard]] int background() const { return background_; }
   // Grows by one at every scroll; lets a line being edited follow its text upwards.
@@ -105,6 +111,7 @@ class Screen {
   std::array<Row, kRows> cells_{};
   std::array<std::uint64_t, kRows> rowStamps_{};
   Position cursor_;
+  std::optional<Position> focus_;
   int foreground_ = kLightGrey;
   int background_ = kBlack;
   std::uint64_t scrollCount_ = 0;

@@ -76,8 +76,9 @@ bool wantsCharsetAnswer(const TerminalRequests& requests, const LocaleSettings& 
 
 bool wantsTerminalProbe(const TerminalRequests& requests, const LocaleSettings& locale,
                         const TerminalProfile& profile, const TerminalSettings& terminal) {
-  return wantsCharsetAnswer(requests, locale, profile.charset, terminal) ||
-         profile.abilities.repeat;
+  return requests.reader == ScreenReader::kNone &&
+         (wantsCharsetAnswer(requests, locale, profile.charset, terminal) ||
+          profile.abilities.repeat);
 }
 
 ProbeReading readProbeAnswers(std::string_view bytes) {

@@ -34,7 +34,8 @@ inline constexpr std::string_view kEraseTerminalProbe = "\r\x1b[K";
                                       const LocaleSettings& locale, Charset chosen,
                                       const TerminalSettings& terminal);
 // Whether the terminal is probed at all: for its charset, or for a sequence its entry
-// offers that it may lack (REP).
+// offers that it may lack (REP). Never for a screen reader, which would speak the probe's
+// glyphs: the locale decides the charset, and REP, unproven, is not sent.
 [[nodiscard]] bool wantsTerminalProbe(const TerminalRequests& requests,
                                       const LocaleSettings& locale, const TerminalProfile& profile,
                                       const TerminalSettings& terminal);

@@ -220,6 +220,7 @@ TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
           xterm && offers(Sequence::kColumnAddress) && offers(Sequence::kRowAddress),
       .shiftedLineSet = (offers(Sequence::kShiftOut) && offers(Sequence::kShiftIn)) ||
                         offers(Sequence::kDesignateLinesAsG1),
+      .saveCursor = offers(Sequence::kSaveCursor) && offers(Sequence::kRestoreCursor),
       .cursorVisibility = offers(Sequence::kHideCursor) && offers(Sequence::kShowCursor),
       .attributesOff = xterm,
   };

@@ -65,6 +65,7 @@ struct TerminalRequests {
   std::optional<Charset> charset;
   std::optional<ColorMode> colors;
   MouseUse mouse = MouseUse::kReports;
+  ScreenReader reader = ScreenReader::kNone;
 };
 
 // The terminals of PC BBS software (ANSI.SYS and its kin) and xterm's relatives, which

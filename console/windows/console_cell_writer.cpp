@@ -60,14 +60,22 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
   }
 
   bool writeFrame(const Screen& screen, Cursor cursor) override {
-    followWindow();
-    if (!cleared_) {
-      // The whole window, as a terminal is cleared: nothing of what was there before
-      // shows beside the screen.
-      clearWindow(consoleAttributes(kLightGrey, kBlack));
-      cleared_ = true;
+    readView();
+    const FramePlacement placement = place_.beforeFrame(view_);
+    if (placement.eraseOldCopyAt) {
+      eraseScreenAt(*placement.eraseOldCopyAt);
     }
-    const std::vector<CellRun> runs = shown_.changedRuns(screen);
+    origin_ = placement.origin;
+    if (placement.clearWindow) {
+      clearWindow(consoleAttributes(kLightGrey, kBlack));
+    }
+    if (placement.writeAll) {
+      shown_.forget();
+    }
+    std::vector<CellRun> runs = shown_.changedRuns(screen);
+    // The focus row last: a reader that speaks what changed ends on it.
+    std::stable_partition(runs.begin(), runs.end(),
+                          [&](const CellRun& run) { return run.row != screen.focus().row; });
     for (const CellRun& run : runs) {
       writeRun(screen, run);
     }
@@ -78,7 +86,8 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
 
   void writeNotice(ScreenSize size) override {
     readView();
-    forget();
+    shown_.forget();
+    place_.noticeShown();
     origin_ = screenOriginIn(view_, std::nullopt);
     CONSOLE_CURSOR_INFO hidden = saved_.cursor;
     hidden.bVisible = FALSE;
@@ -103,9 +112,11 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     }
   }
 
+  // The cells again, in their place: a window that grew while the screen showed whole
+  // keeps it where it is.
   void forget() override {
     shown_.forget();
-    cleared_ = false;
+    place_.forget();
   }
 
   // The last frame stays; the cursor goes to row 25, column 1, below what matters.
@@ -118,18 +129,6 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
   }
 
  private:
-  // The window may have moved in the buffer (scrolled, or the buffer reflowed on a
-  // resize): a screen no longer wholly in view is written again at its top left.
-  void followWindow() {
-    readView();
-    const BufferPoint origin =
-        screenOriginIn(view_, cleared_ ? std::optional(origin_) : std::nullopt);
-    if (origin != origin_) {
-      origin_ = origin;
-      forget();
-    }
-  }
-
   void readView() {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(output_, &info) != 0) {
@@ -160,11 +159,10 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     }
   }
 
+  // Shown or hidden, the cursor rests at the focus: NVDA and Narrator follow it.
   void placeCursor(const Screen& screen, Cursor cursor) {
-    if (cursor == Cursor::kShown) {
-      const Position place = screen.cursor();
-      SetConsoleCursorPosition(output_, at(place.row, std::min(place.column, kColumns)));
-    }
+    const Position place = screen.focus();
+    SetConsoleCursorPosition(output_, at(place.row, std::min(place.column, kColumns)));
     if (cursorVisible_ != cursor) {
       CONSOLE_CURSOR_INFO info = saved_.cursor;
       info.bVisible = cursor == Cursor::kShown ? TRUE : FALSE;
@@ -173,15 +171,29 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
     }
   }
 
+  // The screen's old copy, in the console's own colours, as far as the buffer reaches.
+  void eraseScreenAt(BufferPoint old) {
+    const int rows = std::min(kRows, view_.bufferRows - old.row);
+    const int columns = std::min(kColumns, view_.bufferColumns - old.column);
+    for (int row = 0; row < rows; ++row) {
+      fillRow(COORD{static_cast<SHORT>(old.column), static_cast<SHORT>(old.row + row)}, columns,
+              saved_.attributes);
+    }
+  }
+
+  void fillRow(COORD start, int columns, WORD attributes) {
+    DWORD done = 0;
+    const auto width = static_cast<DWORD>(std::max(columns, 0));
+    FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
+    FillConsoleOutputAttribute(output_, attributes, width, start, &done);
+  }
+
   // Row by row: the buffer may be wider than the window.
   void clearWindow(WORD attributes) {
     const ScreenSize window = windowSizeOf(view_);
     for (int row = 0; row < window.rows; ++row) {
-      const COORD start{static_cast<SHORT>(origin_.column), static_cast<SHORT>(origin_.row + row)};
-      DWORD done = 0;
-      const auto width = static_cast<DWORD>(window.columns);
-      FillConsoleOutputCharacterW(output_, L' ', width, start, &done);
-      FillConsoleOutputAttribute(output_, attributes, width, start, &done);
+      fillRow(COORD{static_cast<SHORT>(origin_.column), static_cast<SHORT>(origin_.row + row)},
+              window.columns, attributes);
     }
   }
 
@@ -189,8 +201,8 @@ class ConsoleCellWriter final : public WindowsFrameWriter {
   BufferWindow view_;
   BufferPoint origin_{0, 0};
   Saved saved_;
+  ScreenPlace place_;
   ShownFrame shown_;
-  bool cleared_ = false;
   std::optional<Cursor> cursorVisible_;
 };
 

@@ -24,6 +24,10 @@ std::uint32_t keyWaitInputMode(std::uint32_t found) {
   return (found & kKeptFromFound) | kExtendedFlags;
 }
 
+std::uint32_t quickEditOffInputMode(std::uint32_t found) {
+  return (found | kExtendedFlags) & ~kQuickEditMode;
+}
+
 std::uint32_t restoredInputMode(std::uint32_t found) {
   return found | kExtendedFlags;
 }

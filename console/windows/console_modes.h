@@ -29,6 +29,10 @@ inline constexpr std::uint32_t kExtendedFlags = 0x0080;
 [[nodiscard]] std::uint32_t runningMouseInputMode(std::uint32_t found);
 // While the failure report waits for its key: the same, without window events.
 [[nodiscard]] std::uint32_t keyWaitInputMode(std::uint32_t found);
+// While keys come from a file or pipe and the screen is in the console: the mode as
+// found (Ctrl+C still ends the program through the console's handler), with QuickEdit
+// off all the same, so that a click holds nothing.
+[[nodiscard]] std::uint32_t quickEditOffInputMode(std::uint32_t found);
 // The mode found, put back: with ENABLE_EXTENDED_FLAGS, without which the console
 // would leave QuickEdit and insert mode as the program set them.
 [[nodiscard]] std::uint32_t restoredInputMode(std::uint32_t found);

@@ -1,6 +1,7 @@
 #include "console/windows/console_window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace console::windows {
 
@@ -24,6 +25,18 @@ BufferPoint screenOriginIn(const BufferWindow& view, std::optional<BufferPoint> 
   }
   const int lowest = std::max(0, view.bufferRows - kRows);
   return BufferPoint{view.left, std::min(view.top, lowest)};
+}
+
+FramePlacement ScreenPlace::beforeFrame(const BufferWindow& view) {
+  FramePlacement placement{.origin = screenOriginIn(view, origin_),
+                           .writeAll = std::exchange(writeAll_, false)};
+  if (origin_ != placement.origin) {
+    placement.eraseOldCopyAt = origin_;
+    placement.clearWindow = true;
+    placement.writeAll = true;
+    origin_ = placement.origin;
+  }
+  return placement;
 }
 
 std::optional<Position> screenCellAt(BufferPoint origin, BufferPoint cell) {

@@ -38,6 +38,42 @@ struct BufferWindow {
 [[nodiscard]] BufferPoint screenOriginIn(const BufferWindow& view,
                                          std::optional<BufferPoint> current);
 
+// What a frame takes before its cells are written: where the screen goes, and what of
+// the buffer is blanked first.
+struct FramePlacement {
+  BufferPoint origin;
+  // The copy at the screen's last place, which cmd would otherwise print over once the
+  // program ends.
+  std::optional<BufferPoint> eraseOldCopyAt = std::nullopt;
+  // The window blanked, as a terminal is cleared: nothing of what was there shows
+  // beside the screen. Only where the screen is new to the window.
+  bool clearWindow = false;
+  // Every cell written, not only the changed ones.
+  bool writeAll = false;
+  friend bool operator==(const FramePlacement&, const FramePlacement&) = default;
+};
+
+// The screen's place in the buffer from frame to frame. While all of it shows in the
+// window (a window that grows, say) it keeps its place: nothing moves, nothing is
+// cleared, the operator's history stays. When the window has left it, it follows.
+class ScreenPlace {
+ public:
+  // Before each frame, with the window as it is now.
+  [[nodiscard]] FramePlacement beforeFrame(const BufferWindow& view);
+  // The screen may show anything: the next frame writes every cell, in the same place.
+  void forget() { writeAll_ = true; }
+  // The small-screen notice took the window: the next frame starts anew.
+  void noticeShown() {
+    origin_.reset();
+    writeAll_ = true;
+  }
+  [[nodiscard]] const std::optional<BufferPoint>& origin() const { return origin_; }
+
+ private:
+  std::optional<BufferPoint> origin_;  // none before the first frame
+  bool writeAll_ = true;
+};
+
 // The screen cell (1-based) of a buffer cell, as the mouse reports one, with the screen
 // at origin; nullopt outside the screen.
 [[nodiscard]] std::optional<Position> screenCellAt(BufferPoint origin, BufferPoint cell);

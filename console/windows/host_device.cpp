@@ -54,6 +54,11 @@ bool isConsoleInput(HANDLE input) {
   return GetConsoleMode(input, &mode) != 0;
 }
 
+bool isConsoleOutput() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 windows::KeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
   return windows::KeyEvent{record.bKeyDown != 0,
                            record.wRepeatCount,
@@ -222,11 +227,6 @@ class ConsoleInputDevice final : public HostDevice {
   }
 
  private:
-  static bool isConsoleOutput() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
-  }
-
   // The events waiting, never more: ReadConsoleInputW would wait for one.
   void readEvents(std::deque<Key>& keys) {
     DWORD waiting = 0;
@@ -292,15 +292,44 @@ class ConsoleInputDevice final : public HostDevice {
   windows::HeldInputMode mode_;
 };
 
+// The console's own input, opened beside the file or pipe the keys come from: a click
+// in the window reaches it all the same. Not a console where the program has none.
+class ConsoleInputHandle {
+ public:
+  ConsoleInputHandle()
+      : handle_(CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr)) {}
+  ConsoleInputHandle(const ConsoleInputHandle&) = delete;
+  ConsoleInputHandle& operator=(const ConsoleInputHandle&) = delete;
+  ~ConsoleInputHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);
+    }
+  }
+
+  [[nodiscard]] HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
 // Keys from a file or pipe, decoded as on POSIX, read on a thread of their own. They
 // are typed only while the program waits, one key per wait, so that nothing that
-// discards type-ahead can discard part of the script.
+// discards type-ahead can discard part of the script. While the screen is in the
+// console, QuickEdit is off there too: a click would start a selection that holds the
+// screen and its clock.
 class StreamDevice final : public HostDevice {
  public:
   StreamDevice(RenderOptions bytes, std::string_view programName)
       : HostDevice(programName, ConsoleEvents::Interrupt::kEnding, Operator::kAbsent, bytes),
         script_(bytes.charset, programName),
-        reader_(input()) {}
+        reader_(input()),
+        consoleInputCalls_(consoleInput_.get()) {
+    if (isConsoleOutput()) {
+      quickEditOff_.emplace(consoleInputCalls_, windows::quickEditOffInputMode);
+    }
+  }
 
   void takeArrivedKeys(std::deque<Key>& /*keys*/) override { checkEnding(); }
 
@@ -327,6 +356,9 @@ class StreamDevice final : public HostDevice {
 
   KeyScript script_;
   windows::StreamReader reader_;
+  ConsoleInputHandle consoleInput_;
+  InputModeCalls consoleInputCalls_;
+  std::optional<windows::HeldInputMode> quickEditOff_;  // put back before the handle closes
 };
 
 }  // namespace

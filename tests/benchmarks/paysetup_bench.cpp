@@ -67,6 +67,10 @@ constexpr int kMovesPerBatch = 16;
 // A batch that the clock spoiled is measured again, but not for ever.
 constexpr int kMoveAttempts = 3 * kMoveBatches;
 constexpr std::chrono::seconds kWaitingTime{10};
+// What a tick adds when the cursor rests on the highlighted label rather than after the
+// clock: the cursor saved (2), addressed to the clock (CUP, at most 7) in place of the
+// backspace, and restored (2).
+constexpr double kWayToTheClockAndBack = 2 + 7 - 1 + 2;
 // The clock shows the time rounded to the nearest second: its text changes at half past.
 constexpr milliseconds kClockChange{500};
 // Late enough after a change for the clock's bytes to have arrived.
@@ -642,6 +646,28 @@ EditorFigures measureEditorSession(const TerminalSession::Options& options) {
   return figures;
 }
 
+// --screen-reader at the menu, item 1 highlighted: the bytes sent while it waits.
+std::size_t screenReaderIdleBytes(TerminalSession::Options options) {
+  options.argv.emplace_back("--screen-reader");
+  TerminalSession session(options);
+  settledFrame(session);
+  session.type("OK" + std::string(kEnter));
+  if (!session.waitForText("Menu Options Added So Far :")) {
+    fail("paysetup --screen-reader did not reach its menu");
+  }
+  session.type(kDown);
+  if (!session.waitUntil([&] { return labelIn(session, 1, console::kLightGrey); })) {
+    fail("the highlight did not come to item 1 with --screen-reader");
+  }
+  pumpFor(session, kTrailingOutput);
+  const std::size_t before = session.bytesReceived();
+  pumpFor(session, kWaitingTime);
+  const std::size_t idle = session.bytesReceived() - before;
+  session.type(kEsc);
+  expectExit(session, "paysetup");
+  return idle;
+}
+
 Frame settledFirstFrame(const TerminalSession::Options& options) {
   TerminalSession session(options);
   return settledFrame(session);
@@ -923,6 +949,7 @@ int runBenchmarks() {
       sessionOptions({programOnPath("dialog"), "--msgbox", "hello", "10", "40"}, directory.path());
 
   const EditorFigures figures = measureEditorSession(editor);
+  const std::size_t readerIdle = screenReaderIdleBytes(editor);
 
   const FirstFrame editorFirst = firstFrame(editor, "no\r");
   const FirstFrame dialogFirst = firstFrame(dialog, kEnter);
@@ -979,8 +1006,14 @@ int runBenchmarks() {
       {"Bytes per highlight move (" + std::to_string(kMoveBatches * kMovesPerBatch) +
            " moves, no clock change)",
        fixed(figures.moveBytes, 1), none, "<= 86", figures.moveBytes <= 86},
-      {"Bytes per second while the menu waits (" + std::to_string(kWaitingTime.count()) + " s)",
-       fixed(figures.waiting.bytesPerSecond, 1), none, "<= 3", figures.waiting.bytesPerSecond <= 3},
+      {"Bytes per second (a clock tick) while the menu waits, cursor kept on the label (" +
+           std::to_string(kWaitingTime.count()) + " s)",
+       fixed(figures.waiting.bytesPerSecond, 1), none,
+       "<= 3 + " + fixed(kWayToTheClockAndBack, 0) + " (to the clock and back)",
+       figures.waiting.bytesPerSecond <= 3 + kWayToTheClockAndBack},
+      {"Bytes while the menu waits with --screen-reader (" + std::to_string(kWaitingTime.count()) +
+           " s)",
+       std::to_string(readerIdle), none, "0", readerIdle == 0},
       {"System calls per second while the menu waits (strace, " +
            std::to_string(kSystemCallWindow.count()) + " s)",
        fixed(systemCalls, 1), none, "<= 3", systemCalls <= 3},

@@ -141,8 +141,11 @@ struct Mode {
   RenderOptions options;
 };
 // What xterm's entry offers, and what GNU screen's does.
-constexpr console::TerminalAbilities kXtermAbilities{
-    .repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true};
+constexpr console::TerminalAbilities kXtermAbilities{.repeat = true,
+                                                     .eraseCharacters = true,
+                                                     .autoWrap = true,
+                                                     .columnAndRowAddress = true,
+                                                     .saveCursor = true};
 constexpr console::TerminalAbilities kScreenAbilities{
     .autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true};
 const RenderOptions kXterm{.abilities = kXtermAbilities};
@@ -708,6 +711,11 @@ TEST(RendererCostTest, MainScreenPaintIsWithinFifteenPercentOfTheLowerBound) {
   EXPECT_LE(static_cast<double>(paint.size()), 1.15 * bound) << paint.size() << " / " << bound;
 }
 
+// The menu's focus: the cursor rests on the highlighted label.
+void focusOnLabel(Screen& screen, int item) {
+  screen.setFocus(console::Position{editor::itemRow(item), editor::kLabelColumn});
+}
+
 TEST(RendererCostTest, HighlightMoveCostsAtMost105BytesAnd86WithXtermsAbilities) {
   struct Case {
     RenderOptions options;
@@ -719,15 +727,18 @@ TEST(RendererCostTest, HighlightMoveCostsAtMost105BytesAnd86WithXtermsAbilities)
     Renderer renderer(c.options);
     EmulatedTerminal terminal;
     paintLabel(screen, 1, console::kLightGrey);
+    focusOnLabel(screen, 1);
     terminal.feed(renderer.frame(screen, false));
     for (int move = 0; move < 32; ++move) {
       const int from = move % 16 + 1;
       const int to = from % 16 + 1;
       paintLabel(screen, from, console::kBlue);
       paintLabel(screen, to, console::kLightGrey);
+      focusOnLabel(screen, to);
       const std::string bytes = renderer.frame(screen, false);
       terminal.feed(bytes);
       EXPECT_LE(bytes.size(), c.most) << "item " << from << " to " << to;
+      EXPECT_EQ(terminal.cursor(), (console::Position{editor::itemRow(to), editor::kLabelColumn}));
       // The clock is painted after every poll, between the moves.
       paintClock(screen, 43200 + move);
       terminal.feed(renderer.frame(screen, false));
@@ -736,13 +747,22 @@ TEST(RendererCostTest, HighlightMoveCostsAtMost105BytesAnd86WithXtermsAbilities)
   }
 }
 
-// Once the cursor is parked after the clock, a second that changes only its last digit
-// is a backspace and the digit.
-TEST(RendererCostTest, ClockTickIsABackspaceAndTheDigit) {
-  for (const RenderOptions& options : {RenderOptions{}, kXterm}) {
+// With the cursor resting on the highlighted label, a second that changes only the
+// clock's last digit goes there and comes back: by saving and restoring the cursor where
+// the entry offers it, else by moves.
+TEST(RendererCostTest, ClockTickComesBackToTheFocusTheCheapestWay) {
+  struct Case {
+    RenderOptions options;
+    std::string tick;  // the digit stands for itself
+  };
+  const console::Position label{editor::itemRow(5), editor::kLabelColumn};
+  for (const Case& c :
+       {Case{RenderOptions{}, "\x1b[;79Hd\x1b[8;4H"}, Case{kXterm, "\x1b\x37\x1b[;79Hd\x1b\x38"}}) {
     Screen screen = mainScreen();
-    Renderer renderer(options);
+    Renderer renderer(c.options);
     EmulatedTerminal terminal;
+    paintLabel(screen, 5, console::kLightGrey);
+    screen.setFocus(label);
     paintClock(screen, 43200);
     terminal.feed(renderer.frame(screen, false));
     paintClock(screen, 43201);
@@ -751,9 +771,12 @@ TEST(RendererCostTest, ClockTickIsABackspaceAndTheDigit) {
       paintClock(screen, second);
       const std::string bytes = renderer.frame(screen, false);
       terminal.feed(bytes);
-      EXPECT_EQ(bytes, "\b" + std::to_string(second % 10));
+      std::string expected = c.tick;
+      expected[expected.find('d')] = static_cast<char>('0' + second % 10);
+      EXPECT_EQ(bytes, expected);
+      EXPECT_EQ(terminal.cursor(), label);
     }
-    EXPECT_EQ(differences(terminal, screen, options), "");
+    EXPECT_EQ(differences(terminal, screen, c.options), "");
   }
 }
 

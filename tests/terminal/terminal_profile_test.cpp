@@ -246,7 +246,9 @@ TerminfoEntry xtermEntry() {
                {"smacs", "\x1b(0"},
                {"rmacs", "\x1b(B"},
                {"civis", "\x1b[?25l"},
-               {"cnorm", "\x1b[?12l\x1b[?25h"}};
+               {"cnorm", "\x1b[?12l\x1b[?25h"},
+               {"sc", "\x1b\x37"},
+               {"rc", "\x1b\x38"}};
   e.autoMargins = true;
   e.wrapsAfterLastColumn = true;
   e.mouseKey = true;
@@ -296,30 +298,45 @@ TEST(TerminalProfile, AbilitiesOnlyWhereTheEntryHasThemInTheFormSent) {
   scoCursor.strings["civis"] = "\x1b[=14;12C";
   scoCursor.strings["cnorm"] = "\x1b[=10;12C";
   constexpr TerminalAbilities kPcAnsi{.cursorVisibility = false, .attributesOff = false};
-  const std::array<Case, 9> cases = {{
+  TerminfoEntry cursorSavedByCsi = xtermEntry();
+  cursorSavedByCsi.strings["sc"] = "\x1b[s";
+  cursorSavedByCsi.strings["rc"] = "\x1b[u";
+  const std::array<Case, 10> cases = {{
       {"xterm",
        "xterm",
        xtermEntry(),
-       {.repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
+       {.repeat = true,
+        .eraseCharacters = true,
+        .autoWrap = true,
+        .columnAndRowAddress = true,
+        .saveCursor = true}},
       {"screen: no rep or ech, the lines as G1",
        "screen",
        screenEntry(),
-       {.autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true}},
+       {.autoWrap = true, .columnAndRowAddress = true, .shiftedLineSet = true, .saveCursor = true}},
       {"linux: enacs designates G1",
        "linux",
        linuxConsole,
        {.eraseCharacters = true,
         .autoWrap = true,
         .columnAndRowAddress = true,
-        .shiftedLineSet = true}},
+        .shiftedLineSet = true,
+        .saveCursor = true}},
       {"rep in another form is not used",
        "xterm",
        otherRepeat,
-       {.eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
+       {.eraseCharacters = true,
+        .autoWrap = true,
+        .columnAndRowAddress = true,
+        .saveCursor = true}},
       {"am without xenl: no autowrap",
        "xterm",
        noNewlineGlitch,
-       {.repeat = true, .eraseCharacters = true, .columnAndRowAddress = true}},
+       {.repeat = true, .eraseCharacters = true, .columnAndRowAddress = true, .saveCursor = true}},
+      {"sc and rc as SCO's CSI s and CSI u are not used",
+       "xterm",
+       cursorSavedByCsi,
+       {.repeat = true, .eraseCharacters = true, .autoWrap = true, .columnAndRowAddress = true}},
       {"no entry: none, as ANSI.SYS", "syncterm", std::nullopt, kPcAnsi},
       {"ansi: only REP, which waits for the proof, and none of xterm's",
        "ansi",
@@ -392,6 +409,8 @@ TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwait
   const LocaleSettings cLocale{kUnset, kUnset, "C", "ANSI_X3.4-1968"};
   const LocaleSettings latin1{kUnset, kUnset, "de_DE.ISO-8859-1", "ISO-8859-1"};
   const console::TerminalRequests named{Charset::kUtf8, kUnset};
+  console::TerminalRequests reader;
+  reader.reader = console::ScreenReader::kFollowed;
   struct Case {
     const char* name;
     console::TerminalRequests requests;
@@ -400,7 +419,7 @@ TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwait
     bool charsetAsked;
     bool probed;
   };
-  const std::array<Case, 8> cases = {{
+  const std::array<Case, 9> cases = {{
       {"UTF-8 locale", {}, utf8, screen, true, true},
       {"no entry", {}, utf8, TerminalSettings{}, true, true},
       {"C locale", {}, cLocale, screen, true, true},
@@ -409,6 +428,7 @@ TEST(CharsetProbe, AskedBehindAUtf8OrSilentLocaleWithoutTheOptionOrWhereRepAwait
       {"the option, nothing to prove", named, utf8, screen, false, false},
       {"Latin-1 locale, nothing to prove", {}, latin1, screen, false, false},
       {"the Linux console", {}, utf8, linux, false, false},
+      {"a screen reader: the locale decides, REP unproven", reader, utf8, xterm, true, false},
   }};
   for (const Case& c : cases) {
     const console::TerminalProfile profile =

@@ -91,4 +91,17 @@ TEST(ConsoleModes, TheMouseComesOnAndGoesOffWithTheMainMenuAndTheFoundModeStillR
   EXPECT_EQ(calls.mode(), kCommandPrompt | mode::kExtendedFlags) << "the found mode at the end";
 }
 
+// Keys from a pipe while the screen is in the console: the console's input is still
+// there for a click, so QuickEdit goes off and comes back as found; Ctrl+C stays the
+// console's, which ends the program.
+TEST(ConsoleModes, KeysFromAPipeTurnOnlyQuickEditOffInTheConsolesInput) {
+  FakeModeCalls calls{kCommandPrompt};
+  {
+    const HeldInputMode held{calls, console::windows::quickEditOffInputMode};
+    EXPECT_EQ(calls.mode(), (kCommandPrompt | mode::kExtendedFlags) & ~mode::kQuickEditMode);
+    EXPECT_NE(calls.mode().value_or(0) & mode::kProcessedInput, 0U);
+  }
+  EXPECT_EQ(calls.mode(), kCommandPrompt | mode::kExtendedFlags) << "QuickEdit on again";
+}
+
 }  // namespace

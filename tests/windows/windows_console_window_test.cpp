@@ -71,4 +71,42 @@ TEST(ConsoleWindow, AMouseReportsBufferCellIsAScreenCellOnlyOnTheScreen) {
   EXPECT_EQ(screenCellAt(origin, {5, 145}), std::nullopt) << "below it";
 }
 
+using console::windows::FramePlacement;
+using console::windows::ScreenPlace;
+
+TEST(ConsoleWindow, AWindowThatGrowsAroundTheScreenMovesNothingAndClearsNothing) {
+  ScreenPlace place;
+  EXPECT_EQ(place.beforeFrame(kClassic),
+            (FramePlacement{.origin = {0, 120}, .clearWindow = true, .writeAll = true}))
+      << "the first frame clears the window it shows in";
+  EXPECT_EQ(place.beforeFrame(kClassic), (FramePlacement{.origin = {0, 120}}))
+      << "then only the changes";
+
+  // Taller and wider, over the history above and the empty rows below: the screen
+  // still shows whole.
+  place.forget();
+  EXPECT_EQ(place.beforeFrame(BufferWindow{120, 9001, 0, 100, 119, 159}),
+            (FramePlacement{.origin = {0, 120}, .writeAll = true}))
+      << "every cell again, in its place, nothing cleared";
+  EXPECT_EQ(place.beforeFrame(BufferWindow{120, 9001, 0, 100, 119, 159}),
+            (FramePlacement{.origin = {0, 120}}));
+}
+
+TEST(ConsoleWindow, AScreenThatMustFollowTheWindowLeavesNoCopyBehind) {
+  ScreenPlace place;
+  (void)place.beforeFrame(kClassic);
+  // The operator scrolled up into the history: the screen follows to the window's
+  // top, and its copy below, where cmd would print once the program ends, is blanked.
+  EXPECT_EQ(place.beforeFrame(BufferWindow{80, 9001, 0, 60, 79, 84}),
+            (FramePlacement{.origin = {0, 60},
+                            .eraseOldCopyAt = BufferPoint{0, 120},
+                            .clearWindow = true,
+                            .writeAll = true}));
+
+  // After the small-screen notice, the screen starts anew where the window is.
+  place.noticeShown();
+  EXPECT_EQ(place.beforeFrame(BufferWindow{80, 9001, 0, 60, 79, 84}),
+            (FramePlacement{.origin = {0, 60}, .clearWindow = true, .writeAll = true}));
+}
+
 }  // namespace
