@@ -129,7 +129,7 @@ TerminalFamily chooseFamily(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
     return TerminalFamily::kPcAnsi;
   }
-  const std::string_view term = terminal.term.value_or("");
+  const std::string term = terminal.term.value_or("");
   const bool named =
       isOneOf(term, kPcAnsiNames) ||
       std::any_of(kPcAnsiPrefixes.begin(), kPcAnsiPrefixes.end(),
