@@ -333,8 +333,10 @@ std::optional<std::filesystem::path> userStateFolder() {
 
 // The text as a file of the user's own, on the disk.
 std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
-  std::error_code ignored;  // a folder that could not be made fails the open below
-  std::filesystem::create_directories(file.parent_path(), ignored);
+  std::error_code folder;
+  if (std::filesystem::create_directories(file.parent_path(), folder); folder) {
+    return fileErrorFromErrno(folder.value(), FileStage::kCreating);
+  }
   const Descriptor copy{
       open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (copy.get() < 0) {

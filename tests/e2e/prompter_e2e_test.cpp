@@ -1,8 +1,11 @@
 // The real prompter program on a terminal: a quiet successful run, and the failure report
 // when credit.txt is read-only, which waits for a key only when a user is there to press one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -111,6 +114,22 @@ TEST_F(PrompterEndToEnd, ReportsOnStandardErrorWithoutWaitingWhenInputIsNotATerm
       << session.standardError();
   EXPECT_EQ(session.bytesReceived(), 0U) << session.screenText();
   expectOldPromptFileUntouched();
+}
+
+// Another prompter's save holds credit.txt's lock: this one waits for it, then saves.
+TEST_F(PrompterEndToEnd, WaitsWhileAnotherPrompterHoldsTheLock) {
+  const fs::path lock = directory_.path() / ".credit.txt.lock";
+  const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  TerminalSession session(prompter());
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+  EXPECT_FALSE(fs::exists(promptFile())) << "nothing is written while the lock is held";
+
+  close(held);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(fs::file_size(promptFile()), 1050U);
+  expectOnlyPromptFileInDirectory();
 }
 
 // The scan for what killed saves left fails on the folder's second read.
