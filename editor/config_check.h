@@ -30,9 +30,13 @@ inline constexpr std::string_view kStandardInputName = "(standard input)";
 std::string formatProblems(std::string_view fileName, const std::vector<ConfigProblem>& problems,
                            console::Charset charset = console::Charset::kUtf8);
 
-// Prints the problems of the file (standard input for "-"), or one line saying why it
-// cannot be read, and returns the exit status: 0 without errors (warnings allowed), 1
-// with errors or an unreadable file.
+// After this many problems of one file, the rest are only counted.
+inline constexpr std::size_t kShownProblems = 100;
+
+// Prints the problems of the file (standard input for "-") as they are found, the first
+// kShownProblems of them and a line saying how many more there were, or one line saying
+// why it cannot be read, and returns the exit status: 0 without errors (warnings
+// allowed), 1 with errors or an unreadable file.
 int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset);
 
 // Checks each operand in turn, as a compiler takes many sources: each one's problems

@@ -1,8 +1,8 @@
 #include "editor/config_reader.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "console/screen/line_input.h"
 #include "editor/control_characters.h"
@@ -16,38 +16,6 @@ namespace {
 constexpr std::size_t kRecordLines = 5;
 constexpr std::string_view kTerminator = kEndOfRecords;
 
-enum class LineEnding { kCrLf, kCrOnly, kLfOnly, kNone };
-
-struct Line {
-  std::string_view text;
-  LineEnding ending = LineEnding::kCrLf;
-};
-
-// A DOS reader ends a line at CR, at LF or at CR LF; only CR LF is what the door expects.
-std::vector<Line> splitLines(std::string_view bytes) {
-  std::vector<Line> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.push_back({bytes.substr(start), LineEnding::kNone});
-      break;
-    }
-    const std::string_view text = bytes.substr(start, end - start);
-    if (bytes[end] == '\n') {
-      lines.push_back({text, LineEnding::kLfOnly});
-      start = end + 1;
-    } else if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
-      lines.push_back({text, LineEnding::kCrLf});
-      start = end + 2;
-    } else {
-      lines.push_back({text, LineEnding::kCrOnly});
-      start = end + 1;
-    }
-  }
-  return lines;
-}
-
 // What a line holds, for the messages.
 std::string what(std::size_t index) {
   return index < kSettingCount ? std::string(kSettingTable[index].name) : std::string("answer");
@@ -58,149 +26,220 @@ std::string quoted(std::string_view text) {
   return quotedValue(text);
 }
 
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : lines_(splitLines(bytes)) {}
+ConfigProblem problemAt(std::size_t index, ProblemLevel level, std::string message) {
+  return {static_cast<int>(index + 1), level, std::move(message)};
+}
 
-  ConfigReading read() &&;
+}  // namespace
 
- private:
-  void error(std::size_t index, std::string message) {
-    reading_.problems.push_back(
-        {static_cast<int>(index + 1), ProblemLevel::kError, std::move(message)});
-  }
-  void warning(std::size_t index, std::string message) {
-    reading_.problems.push_back(
-        {static_cast<int>(index + 1), ProblemLevel::kWarning, std::move(message)});
-  }
+ConfigStreamReader::ConfigStreamReader(ProblemSink sink) : sink_(std::move(sink)) {}
 
-  void checkLineBytes(std::size_t index);
-  void readSettings();
-  void readOptions();
-  void checkSettings();
-  void checkSetting(const SettingRow& row);
-  void checkEnding(std::size_t index, char ending);
-  void checkDivisor(std::size_t rateIndex, std::size_t divisorIndex);
-  void checkStateCode(std::size_t index, std::size_t longest);
-  void checkFlag(std::size_t index);
-  void checkLength(std::size_t index, std::size_t longest);
-  [[nodiscard]] std::string_view setting(std::size_t index) const {
-    return index < lines_.size() ? lines_[index].text : std::string_view{};
+// A DOS reader ends a line at CR, at LF or at CR LF; only CR LF is what the door expects.
+// A CR at the end of a piece waits for the next byte to tell which it was.
+void ConfigStreamReader::feed(std::string_view bytes) {
+  std::size_t start = 0;
+  if (endsInCr_ && !bytes.empty()) {
+    endsInCr_ = false;
+    const bool crLf = bytes.front() == '\n';
+    takeLine(partial_, crLf ? LineEnding::kCrLf : LineEnding::kCrOnly);
+    partial_.clear();
+    start = crLf ? 1 : 0;
   }
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      partial_.append(bytes.substr(start));
+      return;
+    }
+    partial_.append(bytes.substr(start, end - start));
+    if (bytes[end] == '\n') {
+      takeLine(partial_, LineEnding::kLfOnly);
+      start = end + 1;
+    } else if (end + 1 == bytes.size()) {
+      endsInCr_ = true;
+      return;
+    } else if (bytes[end + 1] == '\n') {
+      takeLine(partial_, LineEnding::kCrLf);
+      start = end + 2;
+    } else {
+      takeLine(partial_, LineEnding::kCrOnly);
+      start = end + 1;
+    }
+    partial_.clear();
+  }
+}
 
-  std::vector<Line> lines_;
-  ConfigReading reading_;
-};
-
-ConfigReading Reader::read() && {
-  for (std::size_t i = 0; i < lines_.size(); ++i) {
-    checkLineBytes(i);
+ConfigRecord ConfigStreamReader::finish() && {
+  if (endsInCr_) {
+    takeLine(partial_, LineEnding::kCrOnly);
+  } else if (!partial_.empty()) {
+    takeLine(partial_, LineEnding::kNone);
   }
-  readSettings();
-  checkSettings();
-  if (lines_.size() >= kSettingCount) {
-    readOptions();
+  switch (part_) {
+    case Part::kSettings:
+      error(lines_, "file ends after " + std::to_string(lines_) + " of the " +
+                        std::to_string(kSettingCount) + " settings");
+      break;
+    case Part::kRecordStart:
+      error(lines_, "file ends without the \"***\" line");
+      break;
+    case Part::kInRecord:
+      for (HeldLine& line : record_) {
+        report(line.problems);
+      }
+      error(lines_, "option record " + std::to_string(records_) +
+                        " is cut short: " + std::to_string(record_.size()) + " of its 5 lines");
+      break;
+    case Part::kAfterEnd:
+      break;
   }
-  std::stable_sort(reading_.problems.begin(), reading_.problems.end(),
-                   [](const ConfigProblem& a, const ConfigProblem& b) { return a.line < b.line; });
   return std::move(reading_);
 }
 
-void Reader::checkLineBytes(std::size_t index) {
-  const Line& line = lines_[index];
-  switch (line.ending) {
+void ConfigStreamReader::takeLine(std::string_view text, LineEnding ending) {
+  const std::size_t index = lines_++;
+  std::vector<ConfigProblem> problems;
+  checkLineBytes(index, text, ending, problems);
+  switch (part_) {
+    case Part::kSettings:
+      report(problems);
+      takeSetting(index, text);
+      break;
+    case Part::kRecordStart:
+    case Part::kInRecord:
+      takeOptionLine(index, text, std::move(problems));
+      break;
+    case Part::kAfterEnd:
+      if (index == recordStart_ + 1) {
+        problems.push_back(problemAt(index, ProblemLevel::kError, "text after the \"***\" line"));
+      }
+      report(problems);
+      break;
+  }
+}
+
+void ConfigStreamReader::checkLineBytes(std::size_t index, std::string_view text, LineEnding ending,
+                                        std::vector<ConfigProblem>& problems) const {
+  const auto lineError = [&](std::string message) {
+    problems.push_back(problemAt(index, ProblemLevel::kError, std::move(message)));
+  };
+  switch (ending) {
     case LineEnding::kCrLf:
       break;
     case LineEnding::kCrOnly:
-      error(index, "line ends in CR without LF");
+      lineError("line ends in CR without LF");
       break;
     case LineEnding::kLfOnly:
-      error(index, "line ends in LF without CR");
+      lineError("line ends in LF without CR");
       break;
     case LineEnding::kNone:
-      error(index, "last line is not ended by CR LF");
+      lineError("last line is not ended by CR LF");
       break;
   }
-  if (line.text.find('\0') != std::string_view::npos) {
-    error(index, "byte 0 in the line");
+  if (text.find('\0') != std::string_view::npos) {
+    lineError("byte 0 in the line");
   }
-  if (line.text.find('\x1A') != std::string_view::npos) {
-    error(index, "byte 26 in the line, which DOS reads as the end of the file");
+  if (text.find('\x1A') != std::string_view::npos) {
+    lineError("byte 26 in the line, which DOS reads as the end of the file");
   }
-  if (std::optional<std::string> control = controlCharacterWarning(line.text)) {
-    warning(index, std::move(*control));
-  }
-}
-
-void Reader::readSettings() {
-  for (std::size_t i = 0; i < kSettingCount && i < lines_.size(); ++i) {
-    reading_.record.*kSettingTable[i].value = lines_[i].text;
-  }
-  if (lines_.size() < kSettingCount) {
-    error(lines_.size(), "file ends after " + std::to_string(lines_.size()) + " of the " +
-                             std::to_string(kSettingCount) + " settings");
+  if (std::optional<std::string> control = controlCharacterWarning(text)) {
+    problems.push_back(problemAt(index, ProblemLevel::kWarning, std::move(*control)));
   }
 }
 
-void Reader::readOptions() {
-  ConfigRecord& record = reading_.record;
-  int records = 0;
-  std::size_t index = kSettingCount;
-  for (;;) {
-    if (index == lines_.size()) {
-      error(index, "file ends without the \"***\" line");
-      return;
-    }
-    if (lines_[index].text == kTerminator) {
-      if (index + 1 < lines_.size()) {
-        error(index + 1, "text after the \"***\" line");
-      }
-      return;
-    }
-    ++records;
-    if (index + kRecordLines > lines_.size()) {
-      error(lines_.size(), "option record " + std::to_string(records) + " is cut short: " +
-                               std::to_string(lines_.size() - index) + " of its 5 lines");
-      return;
-    }
-    if (records == kMaxMenuOptions + 1) {
-      error(index, "more than 10 option records");
-    }
-    for (std::size_t i = index; i < index + kRecordLines; ++i) {
-      checkLength(i, console::kLineInputLimit);
-    }
-    if (records <= kMaxMenuOptions) {
-      const auto answers =
-          answersInFileOrder(record.menuOptions[static_cast<std::size_t>(records)]);
-      for (std::size_t i = 0; i < kRecordLines; ++i) {
-        *answers[i] = lines_[index + i].text;
-      }
-      record.menuOptionCount = static_cast<std::int16_t>(records);
-      record.menuCountText = std::to_string(records);
-    }
-    index += kRecordLines;
-  }
-}
-
-void Reader::checkSettings() {
+void ConfigStreamReader::takeSetting(std::size_t index, std::string_view text) {
+  reading_.*kSettingTable[index].value = text;
+  // A rate's divisor is checked once both lines are in.
   for (const SettingRow& row : kSettingTable) {
-    checkSetting(row);
+    if (row.divisorLine != 0 &&
+        static_cast<std::size_t>(std::max(row.line, row.divisorLine)) == index + 1) {
+      checkDivisor(static_cast<std::size_t>(row.line - 1),
+                   static_cast<std::size_t>(row.divisorLine - 1));
+    }
   }
+  checkSetting(index);
+  if (index + 1 == kSettingCount) {
+    part_ = Part::kRecordStart;
+  }
+}
+
+void ConfigStreamReader::takeOptionLine(std::size_t index, std::string_view text,
+                                        std::vector<ConfigProblem> problems) {
+  if (part_ == Part::kRecordStart) {
+    if (text == kTerminator) {
+      report(problems);
+      recordStart_ = index;
+      part_ = Part::kAfterEnd;
+      return;
+    }
+    ++records_;
+    recordStart_ = index;
+    part_ = Part::kInRecord;
+  }
+  record_.push_back({std::string(text), std::move(problems)});
+  if (record_.size() == kRecordLines) {
+    finishRecord();
+  }
+}
+
+void ConfigStreamReader::finishRecord() {
+  for (std::size_t i = 0; i < kRecordLines; ++i) {
+    std::vector<ConfigProblem>& problems = record_[i].problems;
+    if (i == 0 && records_ == kMaxMenuOptions + 1) {
+      problems.push_back(
+          problemAt(recordStart_, ProblemLevel::kError, "more than 10 option records"));
+    }
+    checkLength(recordStart_ + i, record_[i].text, console::kLineInputLimit, problems);
+    report(problems);
+  }
+  if (records_ <= kMaxMenuOptions) {
+    const auto answers =
+        answersInFileOrder(reading_.menuOptions[static_cast<std::size_t>(records_)]);
+    for (std::size_t i = 0; i < kRecordLines; ++i) {
+      *answers[i] = std::move(record_[i].text);
+    }
+    reading_.menuOptionCount = static_cast<std::int16_t>(records_);
+    reading_.menuCountText = std::to_string(records_);
+  }
+  record_.clear();
+  part_ = Part::kRecordStart;
+}
+
+void ConfigStreamReader::report(std::vector<ConfigProblem>& problems) {
+  for (ConfigProblem& problem : problems) {
+    sink_(std::move(problem));
+  }
+  problems.clear();
+}
+
+void ConfigStreamReader::error(std::size_t index, std::string message) {
+  sink_(problemAt(index, ProblemLevel::kError, std::move(message)));
+}
+
+void ConfigStreamReader::warning(std::size_t index, std::string message) {
+  sink_(problemAt(index, ProblemLevel::kWarning, std::move(message)));
+}
+
+const std::string& ConfigStreamReader::setting(std::size_t index) const {
+  return reading_.*kSettingTable[index].value;
 }
 
 // The rules its editor follows: the ending it appends and counts in the length, the
-// form of a state code or flag, the divisor that goes with a rate. An empty value is what
-// the editors save for an item never visited, so it is no warning.
-void Reader::checkSetting(const SettingRow& row) {
-  const auto index = static_cast<std::size_t>(row.line - 1);
+// form of a state code or flag. An empty value is what the editors save for an item
+// never visited, so it is no warning.
+void ConfigStreamReader::checkSetting(std::size_t index) {
+  const SettingRow& row = kSettingTable[index];
   const std::optional<char> ending = endingCharacter(row.ending);
   if (ending) {
     checkEnding(index, *ending);
   }
   switch (row.form) {
-    case Form::kText:
-      checkLength(index, row.length + (ending ? 1 : 0));
+    case Form::kText: {
+      std::vector<ConfigProblem> problems;
+      checkLength(index, setting(index), row.length + (ending ? 1 : 0), problems);
+      report(problems);
       break;
+    }
     case Form::kStateCode:
       checkStateCode(index, row.length);
       break;
@@ -210,12 +249,9 @@ void Reader::checkSetting(const SettingRow& row) {
     case Form::kDivisor:
       break;
   }
-  if (row.divisorLine != 0) {
-    checkDivisor(index, static_cast<std::size_t>(row.divisorLine - 1));
-  }
 }
 
-void Reader::checkEnding(std::size_t index, char ending) {
+void ConfigStreamReader::checkEnding(std::size_t index, char ending) {
   const std::string_view value = setting(index);
   if (!value.empty() && value.back() != ending) {
     warning(index, what(index) + " " + quoted(value) + " does not end in \"" + ending + "\"");
@@ -223,10 +259,7 @@ void Reader::checkEnding(std::size_t index, char ending) {
 }
 
 // The rate's length gives the divisor (divisorFor).
-void Reader::checkDivisor(std::size_t rateIndex, std::size_t divisorIndex) {
-  if (divisorIndex >= lines_.size()) {
-    return;
-  }
+void ConfigStreamReader::checkDivisor(std::size_t rateIndex, std::size_t divisorIndex) {
   const std::string_view rate = setting(rateIndex);
   const std::string_view divisor = setting(divisorIndex);
   const std::string rateLine = std::to_string(rateIndex + 1);
@@ -246,7 +279,7 @@ void Reader::checkDivisor(std::size_t rateIndex, std::size_t divisorIndex) {
   }
 }
 
-void Reader::checkStateCode(std::size_t index, std::size_t longest) {
+void ConfigStreamReader::checkStateCode(std::size_t index, std::size_t longest) {
   const std::string_view value = setting(index);
   if (value.size() > longest) {
     warning(index, what(index) + " " + quoted(value) + " is longer than " +
@@ -254,10 +287,7 @@ void Reader::checkStateCode(std::size_t index, std::size_t longest) {
   }
 }
 
-void Reader::checkFlag(std::size_t index) {
-  if (index >= lines_.size()) {
-    return;
-  }
+void ConfigStreamReader::checkFlag(std::size_t index) {
   const std::string_view value = setting(index);
   if (value.empty()) {
     return;
@@ -269,15 +299,15 @@ void Reader::checkFlag(std::size_t index) {
   }
 }
 
-void Reader::checkLength(std::size_t index, std::size_t longest) {
-  const std::string_view value = setting(index);
+void ConfigStreamReader::checkLength(std::size_t index, std::string_view value, std::size_t longest,
+                                     std::vector<ConfigProblem>& problems) const {
   if (value.size() > longest) {
-    warning(index, what(index) + " of " + std::to_string(value.size()) +
-                       " characters; its editor gives at most " + std::to_string(longest));
+    problems.push_back(problemAt(index, ProblemLevel::kWarning,
+                                 what(index) + " of " + std::to_string(value.size()) +
+                                     " characters; its editor gives at most " +
+                                     std::to_string(longest)));
   }
 }
-
-}  // namespace
 
 bool ConfigReading::hasErrors() const {
   return std::any_of(problems.begin(), problems.end(), [](const ConfigProblem& problem) {
@@ -286,7 +316,12 @@ bool ConfigReading::hasErrors() const {
 }
 
 ConfigReading readConfig(std::string_view bytes) {
-  return Reader(bytes).read();
+  ConfigReading reading;
+  ConfigStreamReader reader(
+      [&reading](ConfigProblem problem) { reading.problems.push_back(std::move(problem)); });
+  reader.feed(bytes);
+  reading.record = std::move(reader).finish();
+  return reading;
 }
 
 }  // namespace editor

@@ -4,6 +4,8 @@
 // one the editors would never have produced or one that contradicts their help texts.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,62 @@ struct ConfigReading {
   std::vector<ConfigProblem> problems;
 
   [[nodiscard]] bool hasErrors() const;
+};
+
+// Where a reading's problems go, one at a time and in line order.
+using ProblemSink = std::function<void(ConfigProblem)>;
+
+// The file's bytes in pieces of any size, as they arrive: each problem goes to the sink
+// as soon as the lines it is about have been read (an option record's once its five
+// lines are in), so a report can be written while the file is still being read and
+// nothing grows with the number of problems.
+class ConfigStreamReader {
+ public:
+  explicit ConfigStreamReader(ProblemSink sink);
+
+  void feed(std::string_view bytes);
+  // The problems of the file's end; the record as far as it could be read.
+  ConfigRecord finish() &&;
+
+ private:
+  enum class LineEnding { kCrLf, kCrOnly, kLfOnly, kNone };
+  enum class Part { kSettings, kRecordStart, kInRecord, kAfterEnd };
+
+  // A line of the option record being read, with the problems of its bytes held back
+  // until the record is whole.
+  struct HeldLine {
+    std::string text;
+    std::vector<ConfigProblem> problems;
+  };
+
+  void takeLine(std::string_view text, LineEnding ending);
+  void checkLineBytes(std::size_t index, std::string_view text, LineEnding ending,
+                      std::vector<ConfigProblem>& problems) const;
+  void takeSetting(std::size_t index, std::string_view text);
+  void takeOptionLine(std::size_t index, std::string_view text,
+                      std::vector<ConfigProblem> problems);
+  void finishRecord();
+  void report(std::vector<ConfigProblem>& problems);
+  void error(std::size_t index, std::string message);
+  void warning(std::size_t index, std::string message);
+  void checkSetting(std::size_t index);
+  void checkEnding(std::size_t index, char ending);
+  void checkDivisor(std::size_t rateIndex, std::size_t divisorIndex);
+  void checkStateCode(std::size_t index, std::size_t longest);
+  void checkFlag(std::size_t index);
+  void checkLength(std::size_t index, std::string_view value, std::size_t longest,
+                   std::vector<ConfigProblem>& problems) const;
+  [[nodiscard]] const std::string& setting(std::size_t index) const;
+
+  ProblemSink sink_;
+  std::string partial_;  // the line being read, up to the end of the last piece
+  bool endsInCr_ = false;
+  std::size_t lines_ = 0;
+  Part part_ = Part::kSettings;
+  int records_ = 0;
+  std::size_t recordStart_ = 0;
+  std::vector<HeldLine> record_;
+  ConfigRecord reading_;
 };
 
 // The file's bytes as they are on disk.

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -26,8 +28,13 @@ struct BoundedReading {
 // A regular file of at most limit bytes.
 [[nodiscard]] BoundedReading readBoundedFile(const std::filesystem::path& file, std::size_t limit);
 
+// What a reading has got so far, handed on piece by piece as it arrives.
+using ReadPieces = std::function<void(std::string_view)>;
+
 // Standard input to its end, a pipe or a terminal as well as a file; refused once it
-// holds more than limit bytes.
-[[nodiscard]] BoundedReading readBoundedStandardInput(std::size_t limit);
+// holds more than limit bytes. Each piece within the limit goes to onPiece as soon as it
+// is read, so that a reader need not wait for a pipe's end.
+[[nodiscard]] BoundedReading readBoundedStandardInput(std::size_t limit,
+                                                      const ReadPieces& onPiece = {});
 
 }  // namespace console

@@ -1,5 +1,5 @@
-// The channels of the line files and the order of a save; the host's ReplacedFile
-// does what reaches the file system.
+// The channels of the line files and the order of a save: the portable rules choose,
+// the host's SaveHost and ReplacedFile steps do what reaches the file system.
 #include "console/files/line_file.h"
 
 #include <stdexcept>
@@ -16,8 +16,8 @@ constexpr std::size_t kWriteChunk = 8192;
 
 }  // namespace
 
-LineFiles::LineFiles(std::filesystem::path directory, ReplaceHooks& hooks)
-    : directory_(std::move(directory)), hooks_(hooks) {}
+LineFiles::LineFiles(std::filesystem::path directory, ReplaceHooks& hooks, SaveHostMaker makeHost)
+    : directory_(std::move(directory)), hooks_(hooks), makeHost_(makeHost) {}
 
 LineFiles::~LineFiles() {
   while (!channels_.empty()) {
@@ -30,7 +30,8 @@ void LineFiles::openForOutput(std::string_view name, int channel, CallSite where
     throw std::logic_error("channel " + std::to_string(channel) + " is already open");
   }
   try {
-    channels_.emplace(channel, OpenFile{openReplacedFile(directory_ / name), {}});
+    const std::unique_ptr<SaveHost> host = makeHost_();
+    channels_.emplace(channel, OpenFile{openReplacedFile(directory_ / name, *host), {}});
   } catch (const ReplaceError& failure) {
     fail(channel, failure.error, where);
   }

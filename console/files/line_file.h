@@ -23,14 +23,19 @@
 #include "console/files/file_failure.h"
 #include "console/files/replace_hooks.h"
 #include "console/files/replaced_file.h"
+#include "console/files/save_policy.h"
 
 namespace console {
 
 class LineFiles {
  public:
+  // The host's calls for each save.
+  using SaveHostMaker = std::unique_ptr<SaveHost> (*)();
+
   // Files are named relative to directory; hooks hear of the moment a file takes its
-  // new text.
-  explicit LineFiles(std::filesystem::path directory, ReplaceHooks& hooks = noReplaceHooks());
+  // new text; each save asks makeHost for the calls of the system it runs on.
+  explicit LineFiles(std::filesystem::path directory, ReplaceHooks& hooks = noReplaceHooks(),
+                     SaveHostMaker makeHost = newSaveHost);
   LineFiles(const LineFiles&) = delete;
   LineFiles& operator=(const LineFiles&) = delete;
   // A channel that was never closed leaves its file as it was before the open.
@@ -65,6 +70,7 @@ class LineFiles {
 
   std::filesystem::path directory_;
   ReplaceHooks& hooks_;
+  SaveHostMaker makeHost_;
   std::map<int, OpenFile> channels_;
   std::vector<std::string> warnings_;
 };

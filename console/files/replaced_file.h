@@ -66,9 +66,9 @@ class ReplacedFile {
   [[nodiscard]] virtual bool restoreOldText() = 0;
 };
 
-// The host's: refuses a file that could not be opened for writing, clears what killed
-// saves of it left behind, and creates the new file beside it, or chooses the rewrite
-// in place where the folder takes no new file but the file itself may be written.
-[[nodiscard]] std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file);
+class SaveHost;
+
+// The host's: the calls of one save on its file system.
+[[nodiscard]] std::unique_ptr<SaveHost> newSaveHost();
 
 }  // namespace console

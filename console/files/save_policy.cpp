@@ -89,11 +89,6 @@ BackupPlan planBackup(std::filesystem::file_type backup) {
   return {};
 }
 
-BackupPlan planBackup(const std::filesystem::path& file) {
-  std::error_code error;
-  return planBackup(std::filesystem::symlink_status(backupOf(file), error).type());
-}
-
 std::optional<FileError> replaceRefusal(const TargetState& target) {
   switch (target.type) {
     case std::filesystem::file_type::not_found:
@@ -126,6 +121,12 @@ SaveOpening openSave(const std::filesystem::path& target, const TargetState& fou
     throw ReplaceError{host.creationError()};
   }
   return {.writing = SaveOpening::Writing::kInPlace, .temporary = {}};
+}
+
+std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file, SaveHost& host) {
+  const SaveTarget target = host.resolve(file);
+  SaveOpening opening = openSave(target.path, target.state, host);
+  return host.steps(target, std::move(opening), planBackup(target.backup));
 }
 
 void writeAll(std::string_view bytes,

@@ -2,12 +2,14 @@
 // beside the target is named after the process that writes it, the old file is kept as
 // <name>.bak, a new file whose process has gone was left by a killed save, and the
 // opening steps come in one order. Each host supplies only its system calls
-// (SaveHost); the order of the later steps is LineFiles'.
+// (SaveHost, and the ReplacedFile steps it makes); the order of the later steps is
+// LineFiles'.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,40 @@ namespace console {
 
 using ProcessId = std::uint64_t;
 
-// The calls of the host's system that choosing and creating the new file need.
+// What the old file's .bak can be. A folder of that name belongs to someone else: the
+// save goes on without a .bak and warns, on every host.
+struct BackupPlan {
+  enum class Keeping { kKeep, kNone };
+  Keeping keeping = Keeping::kKeep;
+  std::optional<FileError> warning;  // why no .bak was kept
+};
+[[nodiscard]] BackupPlan planBackup(std::filesystem::file_type backup);
+
+// An existing target is replaced only when it could have been opened for writing: a
+// regular file with write permission. Anything else is refused before anything is made.
+struct TargetState {
+  std::filesystem::file_type type = std::filesystem::file_type::not_found;
+  bool writable = false;  // its permission bits or attributes allow writing
+};
+// How a save goes on after its opening steps.
+struct SaveOpening {
+  enum class Writing { kNewFile, kInPlace };
+  Writing writing = Writing::kNewFile;
+  std::filesystem::path temporary;  // the new file created, for kNewFile
+};
+
+// The file a save of a name really replaces (a symbolic link followed, where the host
+// follows links), what is there now, and what is at its .bak's name.
+struct SaveTarget {
+  std::filesystem::path path;
+  TargetState state;
+  std::filesystem::file_type backup = std::filesystem::file_type::not_found;
+};
+
+class ReplacedFile;
+
+// The calls of the host's system that a save needs, one object for each save: the
+// portable rules of this file decide, the host only carries out.
 class SaveHost {
  public:
   // What creating a file that must not exist yet came to.
@@ -39,6 +74,14 @@ class SaveHost {
     std::filesystem::path name;
     bool plainFile = false;
   };
+
+  // What a save of file replaces; a name that cannot be followed throws ReplaceError.
+  [[nodiscard]] virtual SaveTarget resolve(const std::filesystem::path& file) = 0;
+  // The later steps of the save, once openSave has chosen how it goes (the new file it
+  // created goes with them).
+  [[nodiscard]] virtual std::unique_ptr<ReplacedFile> steps(const SaveTarget& target,
+                                                            SaveOpening opening,
+                                                            const BackupPlan& backup) = 0;
 
   [[nodiscard]] virtual ProcessId processId() const = 0;
   // Only a process known to exist no more counts as gone.
@@ -86,30 +129,7 @@ void removeAbandonedTemporaries(const std::filesystem::path& file, SaveHost& hos
 [[nodiscard]] SaveHost::Creation createTemporary(const std::filesystem::path& temporary,
                                                  SaveHost& host);
 
-// What the old file's .bak can be. A folder of that name belongs to someone else: the
-// save goes on without a .bak and warns, on every host.
-struct BackupPlan {
-  enum class Keeping { kKeep, kNone };
-  Keeping keeping = Keeping::kKeep;
-  std::optional<FileError> warning;  // why no .bak was kept
-};
-[[nodiscard]] BackupPlan planBackup(std::filesystem::file_type backup);
-[[nodiscard]] BackupPlan planBackup(const std::filesystem::path& file);
-
-// An existing target is replaced only when it could have been opened for writing: a
-// regular file with write permission. Anything else is refused before anything is made.
-struct TargetState {
-  std::filesystem::file_type type = std::filesystem::file_type::not_found;
-  bool writable = false;  // its permission bits or attributes allow writing
-};
 [[nodiscard]] std::optional<FileError> replaceRefusal(const TargetState& target);
-
-// How a save goes on after its opening steps.
-struct SaveOpening {
-  enum class Writing { kNewFile, kInPlace };
-  Writing writing = Writing::kNewFile;
-  std::filesystem::path temporary;  // the new file created, for kNewFile
-};
 
 // The opening steps of every save, in their order: a target found that could not be
 // opened for writing is refused; what killed saves of it and of its .bak left behind
@@ -118,6 +138,12 @@ struct SaveOpening {
 // failure (a full disk above all) refuses the save. Refusals throw ReplaceError.
 [[nodiscard]] SaveOpening openSave(const std::filesystem::path& target, const TargetState& found,
                                    SaveHost& host);
+
+// A save of file from its start: the target resolved by the host, the opening steps
+// above, then the host's steps of the writing chosen, with the .bak's plan. Refusals
+// throw ReplaceError.
+[[nodiscard]] std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file,
+                                                             SaveHost& host);
 
 // Writes the bytes through a host call that may take only some of them at a time and
 // returns how many it took (throwing ReplaceError on failure).

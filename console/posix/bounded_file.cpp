@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -26,12 +27,16 @@ BoundedReading tooLarge(std::optional<std::uintmax_t> size) {
 }
 
 // Up to one byte past the limit, which tells a file that grew since it was measured.
-BoundedReading readAtMost(int fd, std::size_t limit) {
+BoundedReading readAtMost(int fd, std::size_t limit, const ReadPieces& onPiece) {
   std::string bytes(limit + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t count = read(fd, bytes.data() + got, bytes.size() - got);
     if (count > 0) {
+      const std::size_t end = std::min(got + static_cast<std::size_t>(count), limit);
+      if (onPiece && end > got) {
+        onPiece(std::string_view(bytes).substr(got, end - got));
+      }
       got += static_cast<std::size_t>(count);
     } else if (count == 0) {
       break;
@@ -56,7 +61,7 @@ BoundedReading readAtMost(int fd, std::size_t limit) {
 // also be a pipe or a terminal.
 enum class Accepted { kOnlyRegular, kAnyStream };
 
-BoundedReading readOpened(int fd, std::size_t limit, Accepted accepted) {
+BoundedReading readOpened(int fd, std::size_t limit, Accepted accepted, const ReadPieces& onPiece) {
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     return unreadable(errno);
@@ -73,7 +78,7 @@ BoundedReading readOpened(int fd, std::size_t limit, Accepted accepted) {
   } else if (accepted == Accepted::kOnlyRegular) {
     return {Outcome::kNotRegularFile, {}, {}, std::nullopt};
   }
-  return readAtMost(fd, limit);
+  return readAtMost(fd, limit, onPiece);
 }
 
 }  // namespace
@@ -85,13 +90,13 @@ BoundedReading readBoundedFile(const std::filesystem::path& file, std::size_t li
   if (fd < 0) {
     return unreadable(errno);
   }
-  BoundedReading reading = readOpened(fd, limit, Accepted::kOnlyRegular);
+  BoundedReading reading = readOpened(fd, limit, Accepted::kOnlyRegular, {});
   close(fd);
   return reading;
 }
 
-BoundedReading readBoundedStandardInput(std::size_t limit) {
-  return readOpened(STDIN_FILENO, limit, Accepted::kAnyStream);
+BoundedReading readBoundedStandardInput(std::size_t limit, const ReadPieces& onPiece) {
+  return readOpened(STDIN_FILENO, limit, Accepted::kAnyStream, onPiece);
 }
 
 }  // namespace console

@@ -86,10 +86,24 @@ TargetState stateOf(const Target& target) {
           .writable = (mode & kWriteBits) != 0};
 }
 
-// The system calls of the save's opening steps, which openSave takes in its order; the
-// new file's descriptor stays here for openReplacedFile.
+// The system calls of a save, which the portable rules take in their order; the
+// target resolved and the new file's descriptor stay here for the later steps.
 class PosixSaveHost final : public SaveHost {
  public:
+  [[nodiscard]] SaveTarget resolve(const std::filesystem::path& file) override {
+    resolved_ = resolveTarget(file);
+    struct stat backup {};
+    const bool backupFound = lstat(backupOf(resolved_.path).c_str(), &backup) == 0;
+    return {.path = resolved_.path,
+            .state = stateOf(resolved_),
+            .backup = !backupFound              ? std::filesystem::file_type::not_found
+                      : S_ISDIR(backup.st_mode) ? std::filesystem::file_type::directory
+                                                : std::filesystem::file_type::regular};
+  }
+
+  [[nodiscard]] std::unique_ptr<ReplacedFile> steps(const SaveTarget& target, SaveOpening opening,
+                                                    const BackupPlan& backup) override;
+
   [[nodiscard]] ProcessId processId() const override { return static_cast<ProcessId>(getpid()); }
 
   // A number beyond any process id names no process (and must not become a negative
@@ -153,9 +167,17 @@ class PosixSaveHost final : public SaveHost {
     return fileErrorFromErrno(error_, FileStage::kCreating);
   }
 
-  [[nodiscard]] int descriptor() const { return descriptor_; }
+  PosixSaveHost() = default;
+  PosixSaveHost(const PosixSaveHost&) = delete;
+  PosixSaveHost& operator=(const PosixSaveHost&) = delete;
+  ~PosixSaveHost() override {
+    if (descriptor_ >= 0) {
+      close(descriptor_);  // a new file whose save never got to its steps
+    }
+  }
 
  private:
+  Target resolved_;
   int descriptor_ = -1;
   int error_ = 0;
 };
@@ -311,8 +333,10 @@ std::optional<std::filesystem::path> userStateFolder() {
 
 // The text as a file of the user's own, on the disk.
 std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
-  std::error_code ignored;  // a folder that could not be made fails the open below
-  std::filesystem::create_directories(file.parent_path(), ignored);
+  std::error_code folder;
+  if (std::filesystem::create_directories(file.parent_path(), folder); folder) {
+    return fileErrorFromErrno(folder.value(), FileStage::kCreating);
+  }
   const Descriptor copy{
       open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (copy.get() < 0) {
@@ -344,12 +368,13 @@ std::optional<FileError> syncDirectory(const std::filesystem::path& directory) {
 
 class PosixReplacedFile final : public ReplacedFile {
  public:
-  PosixReplacedFile(const Target& target, std::filesystem::path temporary, int descriptor)
+  PosixReplacedFile(const Target& target, std::filesystem::path temporary, int descriptor,
+                    const BackupPlan& backup)
       : target_(target.path),
         temporary_(std::move(temporary)),
         descriptor_(descriptor),
         existed_(target.existing.has_value()),
-        backup_(planBackup(target.path)) {}
+        backup_(backup) {}
   // The rewrite in place: no new file.
   explicit PosixReplacedFile(const Target& target)
       : target_(target.path), existed_(true), writing_(Writing::kInPlace) {}
@@ -465,21 +490,23 @@ class PosixReplacedFile final : public ReplacedFile {
   std::string old_;                // the old text, while it is rewritten in place
 };
 
-}  // namespace
-
-std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
-  const Target target = resolveTarget(file);
-  PosixSaveHost host;
-  SaveOpening opening = openSave(target.path, stateOf(target), host);
+std::unique_ptr<ReplacedFile> PosixSaveHost::steps(const SaveTarget& /*target*/,
+                                                   SaveOpening opening, const BackupPlan& backup) {
   if (opening.writing == SaveOpening::Writing::kInPlace) {
-    return std::make_unique<PosixReplacedFile>(target);
+    return std::make_unique<PosixReplacedFile>(resolved_);
   }
-  auto replaced =
-      std::make_unique<PosixReplacedFile>(target, std::move(opening.temporary), host.descriptor());
-  if (target.existing) {
-    replaced->keepAttributes(*target.existing);
+  auto replaced = std::make_unique<PosixReplacedFile>(resolved_, std::move(opening.temporary),
+                                                      std::exchange(descriptor_, -1), backup);
+  if (resolved_.existing) {
+    replaced->keepAttributes(*resolved_.existing);
   }
   return replaced;
+}
+
+}  // namespace
+
+std::unique_ptr<SaveHost> newSaveHost() {
+  return std::make_unique<PosixSaveHost>();
 }
 
 }  // namespace console

@@ -36,12 +36,9 @@ MonoLook monoLookOf(const Cell& cell, GlyphInversion inversion) {
   };
 }
 
-std::string monoParameters(std::optional<MonoLook> from, MonoLook to) {
+std::string monoParameters(MonoLook from, MonoLook to) {
   std::string out;
-  if (!from) {
-    add(out, "0");
-  }
-  const MonoLook was = from.value_or(MonoLook{});
+  const MonoLook& was = from;
   if (to.bold != was.bold) {
     add(out, to.bold ? "1" : "22");
   }

@@ -5,7 +5,6 @@
 // underlined, so the box stays a box.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "console/screen/screen.h"
@@ -25,8 +24,7 @@ enum class GlyphInversion { kNone, kInverted };
 
 [[nodiscard]] MonoLook monoLookOf(const Cell& cell, GlyphInversion inversion);
 
-// The SGR parameters that change the terminal from one look to another; from nullopt
-// (the terminal's own look unknown) they start with 0.
-[[nodiscard]] std::string monoParameters(std::optional<MonoLook> from, MonoLook to);
+// The SGR parameters that change the terminal from one look to another.
+[[nodiscard]] std::string monoParameters(MonoLook from, MonoLook to);
 
 }  // namespace console

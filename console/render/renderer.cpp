@@ -14,7 +14,6 @@ namespace console {
 
 namespace {
 
-constexpr std::string_view kResetColors = "\x1b[0m";
 constexpr std::string_view kTextSet = "\x1b(B";
 constexpr std::string_view kLineSet = "\x1b(0";
 
@@ -106,7 +105,8 @@ bool isBlank(const Cell& cell) {
   return cell.glyph == ' ' || cell.glyph == 0;
 }
 
-// Whether the terminal would show the two cells alike: a blank shows no foreground.
+// Whether a terminal with colours would show the two cells alike: a blank shows no
+// foreground.
 bool looksSame(const Cell& a, const Cell& b) {
   if (isBlank(a) && isBlank(b)) {
     return a.background == b.background;
@@ -277,7 +277,7 @@ void Renderer::paintChangedRow(std::string& out, const Screen& screen, int row) 
 }
 
 std::string Renderer::leave() {
-  std::string out{kResetColors};
+  std::string out = resetSequence();
   useGlyphSet(out, GlyphSet::kText);
   // Shown whatever the renderer believes: the shell needs it.
   if (options_.abilities.cursorVisibility) {
@@ -292,7 +292,7 @@ std::string Renderer::leave() {
 
 std::string Renderer::smallTerminalNotice(int rows, int columns) {
   invalidate();
-  std::string out{kResetColors};
+  std::string out = resetSequence();
   designateGlyphSets(out);
   useGlyphSet(out, GlyphSet::kText);
   setCursorVisibility(out, CursorVisibility::kHidden);
@@ -359,7 +359,7 @@ int Renderer::nextChange(const Screen& screen, int row, int first, int end) cons
 int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
   const Cell& cell = screen.cell(row, first);
   int last = first;
-  for (int column = first + 1; column < end && looksSame(screen.cell(row, column), cell);
+  for (int column = first + 1; column < end && looksAlike(screen.cell(row, column), cell);
        ++column) {
     if (differs(screen, row, column)) {
       last = column;
@@ -370,10 +370,14 @@ int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
 
 // A run of one glyph is repeated (REP) or, for blanks, erased (ECH) where that is
 // cheaper than writing it, the move to the next change included.
-int Renderer::paintRun(std::string& out, const Screen& screen, int row, int first, int end) {
-  const Cell& cell = screen.cell(row, first);
+int Renderer::paintRun(std::string& out, const Screen& screen, int row, int changed, int end) {
+  const Cell& cell = screen.cell(row, changed);
   const TerminalAbilities& abilities = options_.abilities;
+  const int first = abilities.repeat ? runStart(screen, row, changed) : changed;
   int last = runEnd(screen, row, first, end);
+  if (abilities.repeat && end > kColumns && repeatsToRowEnd(screen, row, last)) {
+    last = kColumns;
+  }
   // Some terminals (libvterm 0.1) take a REP that leaves the cursor in the last column
   // as one that filled it, and wrap the next glyph.
   if (last == kColumns - 1) {
@@ -381,8 +385,8 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int firs
   }
   const int count = last - first + 1;
   const bool canErase = isBlank(cell) && options_.backColorErase && abilities.eraseCharacters;
-  if (count <= 1 || (!abilities.repeat && !canErase)) {
-    return writeSpan(out, screen, row, first, end);
+  if (count <= 1 || last < changed || (!abilities.repeat && !canErase)) {
+    return writeSpan(out, screen, row, changed, end);
   }
   const std::size_t glyphBytes = glyphs_[cell.glyph].bytes.size();
   const int next = nextChange(screen, row, last + 1, end);
@@ -394,21 +398,79 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int firs
   };
   // REP always has its count; ECH only one other than 1.
   const std::size_t moveAfterRun = moveCost({row, last + 1});
-  const std::size_t written = glyphBytes * static_cast<std::size_t>(count) + moveAfterRun;
+  // From first, where the run may start earlier than its first change.
+  const std::size_t arrival = first == changed ? 0 : arrivalLength(Place{row, first});
+  const std::size_t written = (first == changed ? 0 : arrivalLength(Place{row, changed})) +
+                              glyphBytes * static_cast<std::size_t>(last - changed + 1) +
+                              moveAfterRun;
   const std::size_t repeated =
-      abilities.repeat ? glyphBytes + sequenceLength(Sequence::kRepeat, count - 1) + moveAfterRun
-                       : written;
+      abilities.repeat
+          ? arrival + glyphBytes + sequenceLength(Sequence::kRepeat, count - 1) + moveAfterRun
+          : written;
   const std::size_t erased =
-      canErase ? sequenceLength(Sequence::kEraseCharacters, count) + moveCost({row, first})
-               : written;
+      canErase
+          ? arrival + sequenceLength(Sequence::kEraseCharacters, count) + moveCost({row, first})
+          : written;
   if (erased < written && erased < repeated) {
     eraseCells(out, screen, row, first, last);
   } else if (repeated < written) {
     repeatCell(out, screen, row, first, last);
   } else {
-    return writeSpan(out, screen, row, first, end);
+    return writeSpan(out, screen, row, changed, end);
   }
   return next;
+}
+
+// The unchanged cells alike the changed one before it are painted again where the cursor
+// reaches the first of them for less: a row below a full one starts through the wrap.
+int Renderer::runStart(const Screen& screen, int row, int changed) const {
+  const Cell& cell = screen.cell(row, changed);
+  int start = changed;
+  while (start > 1 && !differs(screen, row, start - 1) &&
+         looksAlike(screen.cell(row, start - 1), cell)) {
+    --start;
+  }
+  if (start == changed || !place_) {
+    return changed;
+  }
+  // The count of the REP may take one digit more.
+  return arrivalLength(Place{row, start}) + 1 < arrivalLength(Place{row, changed}) ? start
+                                                                                   : changed;
+}
+
+// Whether a run ending at last, which the row's unchanged cells alike it follow up to
+// its end and nothing changed after, is better repeated up to the row's end: the cursor
+// then waits to wrap, and the next row may start through it.
+bool Renderer::repeatsToRowEnd(const Screen& screen, int row, int last) const {
+  const Cell& cell = screen.cell(row, last);
+  for (int column = last + 1; column <= kColumns; ++column) {
+    if (differs(screen, row, column) || !looksAlike(screen.cell(row, column), cell)) {
+      return false;
+    }
+  }
+  if (last == kColumns || row == kRows || !options_.abilities.autoWrap ||
+      terminalColumns_ != kColumns) {
+    return false;
+  }
+  const int next = nextChange(screen, row + 1, 1, kColumns + 1);
+  if (next > kColumns || painted_[static_cast<std::size_t>(row)] == screen.rowStamp(row + 1)) {
+    return false;
+  }
+  const Place target{row + 1, next};
+  // A row start is reached by the wrap where the cells before the change repeat it.
+  int start = next;
+  while (start > 1 && !differs(screen, row + 1, start - 1) &&
+         looksAlike(screen.cell(row + 1, start - 1), screen.cell(row + 1, next))) {
+    --start;
+  }
+  const std::size_t wrapped =
+      start == 1 ? 0 : cheapestMoveLength(Place{row, kColumns + 1}, target, motion());
+  // One more digit of the REP's count at most.
+  return wrapped + 1 < cheapestMoveLength(Place{row, last + 1}, target, motion());
+}
+
+std::size_t Renderer::arrivalLength(Place target) const {
+  return wrapsInto(target) ? 0 : cheapestMoveLength(place_, target, motion());
 }
 
 // The changed cells from first on, one after the other, up to the start of a run.
@@ -420,7 +482,7 @@ int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int fir
     ++column;
   } while (
       column < end && differs(screen, row, column) &&
-      !(column + 1 < end && looksSame(screen.cell(row, column + 1), screen.cell(row, column))));
+      !(column + 1 < end && looksAlike(screen.cell(row, column + 1), screen.cell(row, column))));
   return column;
 }
 
@@ -466,8 +528,9 @@ int Renderer::eraseStart(const Screen& screen, int row) const {
 }
 
 bool Renderer::differs(const Screen& screen, int row, int column) const {
-  return !looksSame(shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
-                    screen.cell(row, column));
+  return !looksAlike(
+      shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
+      screen.cell(row, column));
 }
 
 void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column) {
@@ -545,7 +608,7 @@ std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int 
   for (int column = first; column <= last; ++column) {
     const Cell& cell = screen.cell(row, column);
     const Glyph& glyph = glyphs_[cell.glyph];
-    if (!looksSame(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell) ||
+    if (!looksAlike(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell) ||
         !glyphSetFits(glyph.set)) {
       return std::nullopt;
     }
@@ -559,7 +622,10 @@ bool Renderer::penFits(const Cell& cell) const {
     return false;
   }
   if (options_.colors == ColorMode::kMono) {
-    return pen_->look == lookOf(cell);
+    const MonoLook look = lookOf(cell);
+    // Bold shows on no blank; underline and reverse video do.
+    return isBlank(cell) ? pen_->look.reverse == look.reverse && !pen_->look.underline
+                         : pen_->look == look;
   }
   if (pen_->background != cell.background) {
     return false;
@@ -568,6 +634,21 @@ bool Renderer::penFits(const Cell& cell) const {
     return !pen_->reversed;
   }
   return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
+}
+
+bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
+  if (options_.colors != ColorMode::kMono) {
+    return looksSame(shown, wanted);
+  }
+  // Without colours only the glyph and its look show; the cell of an unknown terminal is
+  // like none.
+  if (shown == kUnknownCell) {
+    return false;
+  }
+  if (isBlank(shown) && isBlank(wanted)) {
+    return lookOf(shown).reverse == lookOf(wanted).reverse;
+  }
+  return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
 }
 
 bool Renderer::reversed(const Cell& cell) const {
@@ -620,20 +701,52 @@ void Renderer::usePen(std::string& out, const Cell& cell) {
     return;
   }
   // A blank needs only its background; the foreground in force may stay.
-  const Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
-                   reversed(cell), lookOf(cell)};
-  if (pen_ && !options_.abilities.attributesOff && endsAnAttribute(*pen_, wanted)) {
-    pen_.reset();  // SGR 0, then what is wanted
+  Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
+             reversed(cell), lookOf(cell)};
+  if (options_.colors == ColorMode::kMono && pen_ && isBlank(cell)) {
+    // Nor does bold show on a blank: it stays where ending it would cost more.
+    Pen keepingBold = wanted;
+    keepingBold.look.bold = pen_->look.bold;
+    if (sgrParameters(pen_, keepingBold).size() < sgrParameters(pen_, wanted).size()) {
+      wanted = keepingBold;
+    }
   }
   out += kCsi;
-  out += colorParameters(pen_, wanted);
+  out += sgrParameters(pen_, wanted);
   out += 'm';
   pen_ = wanted;
 }
 
-std::string Renderer::colorParameters(std::optional<Pen> from, Pen to) const {
+// An xterm-like terminal takes ECMA-48's empty parameter for the reset; an ANSI.SYS-level
+// one is sent its 0.
+std::string_view Renderer::resetParameter() const {
+  return options_.abilities.attributesOff ? "" : "0";
+}
+
+std::string Renderer::resetSequence() const {
+  return std::string{kCsi} + std::string{resetParameter()} + 'm';
+}
+
+// The shorter of the changes alone and a reset followed by all the pen sets; only the
+// reset where the terminal cannot end an attribute by itself.
+std::string Renderer::sgrParameters(std::optional<Pen> from, const Pen& to) const {
+  std::string reset{resetParameter()};
+  if (const std::string all = changeParameters(std::nullopt, to); !all.empty()) {
+    reset += ';';
+    reset += all;
+  }
+  if (!from || (!options_.abilities.attributesOff && endsAnAttribute(*from, to))) {
+    // Also ends any bold, underline or reverse left over from before the program.
+    return reset;
+  }
+  std::string changes = changeParameters(from, to);
+  return reset.size() < changes.size() ? reset : changes;
+}
+
+// From nullopt: what the pen has beyond a reset's.
+std::string Renderer::changeParameters(std::optional<Pen> from, const Pen& to) const {
   if (options_.colors == ColorMode::kMono) {
-    return monoParameters(from ? std::optional<MonoLook>(from->look) : std::nullopt, to.look);
+    return monoParameters(from ? from->look : MonoLook{}, to.look);
   }
   std::string out;
   auto add = [&out](const std::string& parameter) {
@@ -642,10 +755,6 @@ std::string Renderer::colorParameters(std::optional<Pen> from, Pen to) const {
       out += parameter;
     }
   };
-  if (!from) {
-    // Also ends any bold, underline or reverse left over from before the program.
-    add("0");
-  }
   if (to.reversed != (from && from->reversed)) {
     add(to.reversed ? "7" : "27");
   }
@@ -711,11 +820,15 @@ void Renderer::returnToFocus(std::string& out, const Screen& screen, Place focus
   if (waitingToWrap || place_ == focus) {
     return;
   }
+  if (!savedCursorReturns(focus, start)) {
+    moveTo(out, screen, focus);
+    return;
+  }
   std::string move = bestMove(screen, focus, Arrival::kForErase);
-  if (savedCursorReturns(focus, start) && sequenceLength(Sequence::kSaveCursor) +
-                                                  sequenceLength(Sequence::kRestoreCursor) +
-                                                  penRestoreLength(start) <
-                                              move.size()) {
+  const std::size_t saveAndRestore = sequenceLength(Sequence::kSaveCursor) +
+                                     sequenceLength(Sequence::kRestoreCursor) +
+                                     penRestoreLength(start);
+  if (saveAndRestore < move.size()) {
     out.insert(start.length, sequenceBytes(Sequence::kSaveCursor));
     appendSequence(out, Sequence::kRestoreCursor);
     pen_ = start.pen;
@@ -736,7 +849,7 @@ std::size_t Renderer::penRestoreLength(const FrameStart& start) const {
   if (*pen_ == *start.pen) {
     return 0;
   }
-  return kCsi.size() + colorParameters(start.pen, *pen_).size() + 1;
+  return kCsi.size() + sgrParameters(start.pen, *pen_).size() + 1;
 }
 
 // A terminal that cannot hide the cursor shows it throughout.

@@ -96,7 +96,12 @@ class Renderer {
   void paintRow(std::string& out, const Screen& screen, int row);
   // Paints the changed cell at first, or the run from it; returns a column after what
   // was painted, from which the next change is looked for.
-  int paintRun(std::string& out, const Screen& screen, int row, int first, int end);
+  int paintRun(std::string& out, const Screen& screen, int row, int changed, int end);
+  // Where a run of one glyph whose first change is at `changed` is best started.
+  [[nodiscard]] int runStart(const Screen& screen, int row, int changed) const;
+  [[nodiscard]] bool repeatsToRowEnd(const Screen& screen, int row, int last) const;
+  // The bytes of the move that takes the cursor to target for a glyph.
+  [[nodiscard]] std::size_t arrivalLength(Place target) const;
   int writeSpan(std::string& out, const Screen& screen, int row, int first, int end);
   void writeCell(std::string& out, const Cell& cell, int row, int column);
   // Columns first..last all look like their first cell.
@@ -139,6 +144,8 @@ class Renderer {
   // Whether the terminal shows the cell otherwise than the screen has it.
   [[nodiscard]] bool differs(const Screen& screen, int row, int column) const;
   [[nodiscard]] bool penFits(const Cell& cell) const;
+  // Whether the terminal shows a cell written as `shown` as the screen has `wanted`.
+  [[nodiscard]] bool looksAlike(const Cell& shown, const Cell& wanted) const;
   // Whether going from one pen to the other turns off bold, underline or reverse video.
   [[nodiscard]] bool endsAnAttribute(const Pen& from, const Pen& to) const;
   [[nodiscard]] bool glyphSetFits(GlyphSet set) const;
@@ -147,7 +154,10 @@ class Renderer {
   [[nodiscard]] bool reversed(const Cell& cell) const;
   // The cell's look without colours; the default look when colours are sent.
   [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
-  [[nodiscard]] std::string colorParameters(std::optional<Pen> from, Pen to) const;
+  [[nodiscard]] std::string_view resetParameter() const;
+  [[nodiscard]] std::string resetSequence() const;
+  [[nodiscard]] std::string sgrParameters(std::optional<Pen> from, const Pen& to) const;
+  [[nodiscard]] std::string changeParameters(std::optional<Pen> from, const Pen& to) const;
   [[nodiscard]] std::string foregroundParameters(std::optional<Pen> from, Pen to) const;
   [[nodiscard]] std::string backgroundParameters(int color) const;
 

@@ -121,7 +121,6 @@ TerminalFamily chooseFamily(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
     return TerminalFamily::kPcAnsi;
   }
-  // A copy: value_or gives a temporary, which a view would outlive.
   const std::string term = terminal.term.value_or("");
   const bool named =
       isOneOf(term, kPcAnsiNames) ||

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,13 +22,17 @@ BoundedReading unreadable(std::string reason) {
 
 // Up to one byte past the limit, which tells a file that grew since it was measured.
 template <typename ReadSome>
-BoundedReading readAtMost(std::size_t limit, ReadSome readSome) {
+BoundedReading readAtMost(std::size_t limit, ReadSome readSome, const ReadPieces& onPiece = {}) {
   std::string bytes(limit + 1, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::size_t count = readSome(bytes.data() + got, bytes.size() - got);
     if (count == 0) {
       break;
+    }
+    const std::size_t end = std::min(got + count, limit);
+    if (onPiece && end > got) {
+      onPiece(std::string_view(bytes).substr(got, end - got));
     }
     got += count;
   }
@@ -71,11 +76,21 @@ BoundedReading readBoundedFile(const std::filesystem::path& file, std::size_t li
   return reading;
 }
 
-BoundedReading readBoundedStandardInput(std::size_t limit) {
-  _setmode(_fileno(stdin), _O_BINARY);
-  BoundedReading reading =
-      readAtMost(limit, [](char* to, std::size_t room) { return std::fread(to, 1, room, stdin); });
-  if (std::ferror(stdin) != 0) {
+// _read rather than fread: each piece is handed on as it comes, not once a buffer fills.
+BoundedReading readBoundedStandardInput(std::size_t limit, const ReadPieces& onPiece) {
+  const int input = _fileno(stdin);
+  _setmode(input, _O_BINARY);
+  bool failed = false;
+  BoundedReading reading = readAtMost(
+      limit,
+      [&](char* to, std::size_t room) -> std::size_t {
+        const int count =
+            _read(input, to, static_cast<unsigned>(std::min<std::size_t>(room, 1U << 16)));
+        failed = failed || count < 0;
+        return count > 0 ? static_cast<std::size_t>(count) : 0;
+      },
+      onPiece);
+  if (failed) {
     return unreadable("cannot be read");
   }
   return reading;

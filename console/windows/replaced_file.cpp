@@ -51,8 +51,6 @@ bool hasEnded(DWORD process) {
   return ended;
 }
 
-// The system calls of the save's opening steps, which openSave takes in its order; the
-// new file's handle stays here for openReplacedFile.
 // The file calls of putting the new file in place, for the decisions of replace_steps.
 class Win32ReplaceCalls final : public windows::ReplaceCalls {
  public:
@@ -107,8 +105,14 @@ class Win32ReplaceCalls final : public windows::ReplaceCalls {
   static std::uint32_t succeeded(BOOL result) { return result != 0 ? 0 : GetLastError(); }
 };
 
+// The system calls of a save, which the portable rules take in their order; the new
+// file's handle stays here for the later steps.
 class WindowsSaveHost final : public SaveHost {
  public:
+  [[nodiscard]] SaveTarget resolve(const std::filesystem::path& file) override;
+  [[nodiscard]] std::unique_ptr<ReplacedFile> steps(const SaveTarget& target, SaveOpening opening,
+                                                    const BackupPlan& backup) override;
+
   [[nodiscard]] ProcessId processId() const override { return GetCurrentProcessId(); }
 
   [[nodiscard]] bool processHasGone(ProcessId process) const override {
@@ -167,10 +171,17 @@ class WindowsSaveHost final : public SaveHost {
     return windows::fileErrorFromCode(error_, FileStage::kCreating);
   }
 
-  [[nodiscard]] HANDLE handle() const { return handle_; }
+  WindowsSaveHost() = default;
+  WindowsSaveHost(const WindowsSaveHost&) = delete;
+  WindowsSaveHost& operator=(const WindowsSaveHost&) = delete;
+  ~WindowsSaveHost() override {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+      CloseHandle(handle_);  // a new file whose save never got to its steps
+    }
+  }
 
  private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;  // the new file's, until its steps take it
   DWORD error_ = 0;
 };
 
@@ -298,12 +309,12 @@ enum class OldFile { kAbsent, kPresent };
 class WindowsReplacedFile final : public ReplacedFile {
  public:
   WindowsReplacedFile(std::filesystem::path target, OldFile old, std::filesystem::path temporary,
-                      int descriptor)
+                      int descriptor, const BackupPlan& backup)
       : target_(std::move(target)),
         temporary_(std::move(temporary)),
         descriptor_(descriptor),
         existed_(old == OldFile::kPresent),
-        backup_(planBackup(target_)) {}
+        backup_(backup) {}
   // The rewrite in place: no new file.
   explicit WindowsReplacedFile(std::filesystem::path target)
       : target_(std::move(target)), existed_(true), writing_(Writing::kInPlace) {}
@@ -414,19 +425,32 @@ class WindowsReplacedFile final : public ReplacedFile {
   std::string old_;  // the old text, while it is rewritten in place
 };
 
+// Windows follows no link here: the name is the file.
+SaveTarget WindowsSaveHost::resolve(const std::filesystem::path& file) {
+  const DWORD backup = GetFileAttributesW(backupOf(file).c_str());
+  return {.path = file,
+          .state = stateOf(file),
+          .backup = backup == INVALID_FILE_ATTRIBUTES ? std::filesystem::file_type::not_found
+                    : (backup & FILE_ATTRIBUTE_DIRECTORY) != 0
+                        ? std::filesystem::file_type::directory
+                        : std::filesystem::file_type::regular};
+}
+
+std::unique_ptr<ReplacedFile> WindowsSaveHost::steps(const SaveTarget& target, SaveOpening opening,
+                                                     const BackupPlan& backup) {
+  if (opening.writing == SaveOpening::Writing::kInPlace) {
+    return std::make_unique<WindowsReplacedFile>(target.path);
+  }
+  const bool existed = target.state.type != std::filesystem::file_type::not_found;
+  return std::make_unique<WindowsReplacedFile>(
+      target.path, existed ? OldFile::kPresent : OldFile::kAbsent, std::move(opening.temporary),
+      descriptorOf(std::exchange(handle_, INVALID_HANDLE_VALUE)), backup);
+}
+
 }  // namespace
 
-std::unique_ptr<ReplacedFile> openReplacedFile(const std::filesystem::path& file) {
-  const TargetState found = stateOf(file);
-  WindowsSaveHost host;
-  SaveOpening opening = openSave(file, found, host);
-  if (opening.writing == SaveOpening::Writing::kInPlace) {
-    return std::make_unique<WindowsReplacedFile>(file);
-  }
-  const bool existed = found.type != std::filesystem::file_type::not_found;
-  return std::make_unique<WindowsReplacedFile>(file, existed ? OldFile::kPresent : OldFile::kAbsent,
-                                               std::move(opening.temporary),
-                                               descriptorOf(host.handle()));
+std::unique_ptr<SaveHost> newSaveHost() {
+  return std::make_unique<WindowsSaveHost>();
 }
 
 }  // namespace console

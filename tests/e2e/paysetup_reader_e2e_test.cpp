@@ -1,8 +1,10 @@
 // The real paysetup reading credit.cnf: --check's report and exit status, --edit
 // refusing a file it cannot edit before it touches the terminal, and --edit saving.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -145,6 +147,31 @@ TEST_F(PaysetupReading, CheckTakesEveryFileNamedWhereverTheOptionsStand) {
               std::string::npos)
         << session.screenText();
   }
+}
+
+// Standard input is checked as it comes: a problem is reported while the pipe is still
+// open, before the file's end is read.
+TEST_F(PaysetupReading, CheckReportsFromAPipeBeforeItsEnd) {
+  const fs::path pipe = directory_.path() / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // Read and write: opening it waits for no one, and it ends only when closed here.
+  const int writer = open(pipe.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  TerminalSession::Options options = paysetup({"--check", "-"});
+  options.standardInputFile = pipe;
+  TerminalSession session(options);
+  const std::string first = "Pat\n";
+  ASSERT_EQ(::write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  EXPECT_TRUE(session.waitForText("(standard input):1: error: line ends in LF without CR"))
+      << session.screenText();
+  EXPECT_TRUE(session.running());
+  const std::string rest = "The Board\r\n";
+  ASSERT_EQ(::write(writer, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(writer);
+  EXPECT_EQ(session.waitForExit(), 1);
+  EXPECT_EQ(session.rowText(2).rfind("(standard input):3: error: file ends after 2 of the 16", 0),
+            0U)
+      << session.screenText();
 }
 
 // A report that cannot be written is a failure, as for --help.

@@ -85,6 +85,24 @@ TEST_P(ReaderProblems, AreReportedAtTheirLineAndLevel) {
   EXPECT_EQ(found, GetParam().problems);
 }
 
+// A file read in pieces, as a pipe delivers it, gives what the whole file gives wherever
+// the pieces end (between a CR and its LF too).
+TEST_P(ReaderProblems, AreTheSameWhereverTheReadingIsSplit) {
+  const std::string& file = GetParam().file;
+  const editor::ConfigReading whole = editor::readConfig(file);
+  for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+    std::vector<ConfigProblem> problems;
+    editor::ConfigStreamReader reader(
+        [&problems](ConfigProblem problem) { problems.push_back(std::move(problem)); });
+    for (std::size_t at = 0; at < file.size(); at += piece) {
+      reader.feed(std::string_view(file).substr(at, piece));
+    }
+    const editor::ConfigRecord record = std::move(reader).finish();
+    EXPECT_EQ(problems, whole.problems) << "pieces of " << piece;
+    EXPECT_EQ(record, whole.record) << "pieces of " << piece;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderProblems,
     ::testing::Values(
@@ -308,6 +326,28 @@ TEST(CheckReport, ExitStatusFollowsTheErrors) {
     if (!report.empty()) {
       EXPECT_EQ(report.rfind(check.file.string() + ":", 0), 0U) << report;
     }
+  }
+}
+
+// Past the limit only a count is printed: the 101st problem becomes the summary line.
+TEST(CheckReport, StopsAfterAHundredProblemsAndCountsTheRest) {
+  const testing_support::TemporaryDirectory directory("check");
+  const std::filesystem::path file = directory.path() / "bare.cnf";
+  // Bare line ends: each an error, with the warnings of the empty settings besides.
+  for (const std::size_t lineEnds : {std::size_t{20}, std::size_t{65'536}}) {
+    const std::string bytes(lineEnds, '\n');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    const std::vector<ConfigProblem> problems = editor::readConfig(bytes).problems;
+    const std::size_t shown = std::min(problems.size(), editor::kShownProblems);
+    std::ostringstream out;
+    EXPECT_EQ(editor::checkConfig(file.string(), out, console::Charset::kUtf8), 1);
+    std::string expected = editor::formatProblems(
+        file.string(), {problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(shown)});
+    if (problems.size() > shown) {
+      expected += file.string() + ": " + std::to_string(problems.size() - shown) +
+                  " more problems not shown\n";
+    }
+    EXPECT_EQ(out.str(), expected) << lineEnds;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@ using console::BackupPlan;
 using console::FileError;
 using console::ProcessId;
 using console::SaveHost;
+using console::SaveTarget;
 using testing_support::crLfText;
 using testing_support::entries;
 using testing_support::fileContents;
@@ -90,6 +92,18 @@ class FakeSaveHost final : public SaveHost {
   bool folderClosed = false;  // the last failed creation was the folder's permissions
   std::vector<FolderEntry> folder;
   std::optional<FileError> unreadableFolder;
+  SaveTarget target{.path = "credit.cnf", .state = {}, .backup = fs::file_type::not_found};
+  std::optional<BackupPlan> plannedBackup;  // what the steps were given
+  std::optional<console::SaveOpening::Writing> writing;
+
+  [[nodiscard]] SaveTarget resolve(const fs::path& /*file*/) override { return target; }
+  [[nodiscard]] std::unique_ptr<console::ReplacedFile> steps(const SaveTarget& /*target*/,
+                                                             console::SaveOpening opening,
+                                                             const BackupPlan& backup) override {
+    plannedBackup = backup;
+    writing = opening.writing;
+    return nullptr;
+  }
 
   [[nodiscard]] ProcessId processId() const override { return 7; }
   [[nodiscard]] bool processHasGone(ProcessId process) const override {
@@ -230,6 +244,19 @@ TEST(OpeningTheSave, RefusesRewritesInPlaceOrCreatesTheNewFile) {
       EXPECT_EQ(refused.error, test.error) << test.what;
     }
   }
+}
+
+// A save from its start: the host resolves, the rules open the save and plan the .bak
+// from what the host found at its name, and the host's steps take it from there.
+TEST(OpeningTheSave, TheStepsGetTheWritingChosenAndTheBakPlanned) {
+  FakeSaveHost host;
+  host.creations = {SaveHost::Creation::kCreated};
+  host.target.state = {.type = fs::file_type::regular, .writable = true};
+  host.target.backup = fs::file_type::directory;
+  std::ignore = console::openReplacedFile("credit.cnf", host);
+  EXPECT_EQ(host.writing, console::SaveOpening::Writing::kNewFile);
+  ASSERT_TRUE(host.plannedBackup.has_value());
+  EXPECT_EQ(host.plannedBackup->keeping, BackupPlan::Keeping::kNone);
 }
 
 // The same on every host: the save stands, the folder is untouched, one warning says

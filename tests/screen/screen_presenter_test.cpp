@@ -246,7 +246,7 @@ TEST(ByteFrameWriterModes, KeypadAndMouseHoldWhileTheProgramDrawsAndEndOnLeaving
   presenter.present(screenWith("e"), Cursor::kHidden);
   EXPECT_EQ(sink.takeSent(), kMouseOn) << "a mode goes out even when no cell changed";
   presenter.leave();
-  EXPECT_NE(sink.lastBytes().rfind(std::string(kKeypadOff) + "\x1b[0m"), std::string::npos);
+  EXPECT_NE(sink.lastBytes().rfind(std::string(kKeypadOff) + "\x1b[m"), std::string::npos);
   EXPECT_EQ(std::count(sink.lastBytes().begin(), sink.lastBytes().end(), '>'), 2)
       << "keypad off at the stop and at the end, nothing more";
 }
