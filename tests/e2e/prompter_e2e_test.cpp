@@ -185,12 +185,14 @@ TEST_F(PrompterEndToEnd, AStopAtTheKeyPromptHandsBackTheTerminalAndContinuingWai
 }
 
 // An ending signal brought by strace at one step of the save: before the new file takes
-// the name it cancels everything; from the rename on the save completes, .bak and all.
+// the name it cancels everything; from the rename on the save completes, .bak and all,
+// and what it could not finish is said.
 struct InjectedSignal {
   const char* name;
   const char* injection;  // strace's -e inject= argument
   int status;
   bool saved;
+  const char* warning;
 };
 
 void PrintTo(const InjectedSignal& injected, std::ostream* out) {
@@ -198,8 +200,11 @@ void PrintTo(const InjectedSignal& injected, std::ostream* out) {
 }
 
 const InjectedSignal kInjectedSignals[] = {
-    {"WhileTheFileSyncs", "fsync:signal=SIGTERM:when=1", 128 + SIGTERM, false},
-    {"AtTheRename", "rename,renameat,renameat2:signal=SIGTERM:when=1", 0, true},
+    {"WhileTheFileSyncs", "fsync:signal=SIGTERM:when=1", 128 + SIGTERM, false, ""},
+    {"AtTheRename", "rename,renameat,renameat2:signal=SIGTERM:when=1", 0, true, ""},
+    {"WhileTheFolderSyncFailsAfterTheRename", "fsync:error=EIO:signal=SIGTERM:when=2", 0, true,
+     "prompter: credit.txt is saved, but its folder could not be synced to the disk (Device I/O "
+     "error)\n"},
 };
 
 class PrompterSignalWhileSaving : public PrompterEndToEnd,
@@ -218,9 +223,11 @@ TEST_P(PrompterSignalWhileSaving, KeepsTheSaveRule) {
   options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
                                                 injected.injection, PROMPTER_PATH);
   options.environment.push_back(testing_support::kNoLeakCheckUnderTrace);
+  options.captureStandardError = true;
   TerminalSession session(options);
 
   EXPECT_EQ(session.waitForExit(), injected.status) << session.screenText();
+  EXPECT_EQ(session.standardError(), injected.warning);
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(directory_.path())) {
     entries.push_back(entry.path().filename());
