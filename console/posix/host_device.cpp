@@ -331,12 +331,13 @@ class TerminalDevice final : public HostDevice {
     }
     const PendingProbe probe = *std::exchange(pendingProbe_, std::nullopt);
     ProbeReading reading = awaitProbeAnswers(kInput, signalFd(), probe.deadline);
-    applyProfile(withFindings(probe.profile, findingsOf(reading.reports), probe.charsetAsked));
+    applyCharset(withFindings(probe.profile, findingsOf(reading.reports), probe.charsetAsked));
     typedDuringProbe_ = std::move(reading.input);
   }
 
-  // The one charset decision, for output and input together.
-  void applyProfile(const TerminalProfile& profile) {
+  // The one charset decision, for output and input together, with the abilities the
+  // probe found beside it.
+  void applyCharset(const TerminalProfile& profile) {
     if (profile.charset != profile_.charset || profile.abilities != profile_.abilities) {
       useRenderOptions(renderOptionsOf(profile));
       input_.useCharset(profile.charset);

@@ -793,10 +793,8 @@ TEST_P(InPlaceSaving, KeepsTheOldTextAndTellsWhereItIs) {
     }
     std::vector<std::string> traced =
         testing_support::tracedCommand(strace, "pread64,ftruncate", save.injection, PAYSETUP_PATH);
-    // Only the calls on credit.cnf: a dynamically linked build's loader reads the
-    // libraries with pread64 before the program starts.
-    const std::vector<std::string> onTheFile = {"-P", (door_.path() / "credit.cnf").string()};
-    traced.insert(traced.begin() + 1, onTheFile.begin(), onTheFile.end());
+    // Only the calls on credit.cnf: the loader and the sanitizers read with pread too.
+    traced.insert(traced.begin() + 1, {"-P", door_.configFile().string()});
     command.insert(command.end(), traced.begin(), traced.end());
   } else {
     appendPaysetupCommand(command);
