@@ -791,8 +791,10 @@ TEST_P(InPlaceSaving, KeepsTheOldTextAndTellsWhereItIs) {
     if (strace.empty()) {
       GTEST_SKIP() << "strace is missing or cannot trace here";
     }
-    const std::vector<std::string> traced =
+    std::vector<std::string> traced =
         testing_support::tracedCommand(strace, "pread64,ftruncate", save.injection, PAYSETUP_PATH);
+    // Only the calls on credit.cnf: the loader and the sanitizers read with pread too.
+    traced.insert(traced.begin() + 1, {"-P", door_.configFile().string()});
     command.insert(command.end(), traced.begin(), traced.end());
   } else {
     appendPaysetupCommand(command);
