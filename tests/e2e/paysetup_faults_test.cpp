@@ -311,6 +311,11 @@ class EndingSignal : public PaysetupFaults,
 
 TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
   const auto [signal, place] = GetParam();
+  // qemu-user keeps the last real-time signals for itself: the programs it runs (these
+  // tests among them) can neither send nor receive SIGRTMAX.
+  if (!TESTS_RUN_NATIVELY && signal.number == SIGRTMAX) {
+    GTEST_SKIP() << "qemu-user cannot pass the last real-time signal";
+  }
   writeOldConfig(kReadWrite);
   const auto before = everything();
   TerminalSession session(paysetup());
