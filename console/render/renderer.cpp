@@ -23,6 +23,7 @@ constexpr int kBlanksWorthErasing = 3;
 // screen, which keeps small changes cheap to work out; a few erases are tried at most.
 constexpr int kCellsWorthAnErase = 240;
 constexpr int kErasesTried = 2;
+constexpr std::size_t kErasesTriedPerRound = 24;
 // Blanks of one background after a place, few of which an erase there cannot pay for.
 constexpr int kBlanksWorthAnErase = 12;
 
@@ -194,6 +195,22 @@ std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
 }
 
 }  // namespace
+
+// Asked for each cell of a changed row: inline, with colours the plain comparison.
+inline bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
+  if (options_.colors != ColorMode::kMono) {
+    return looksSame(shown, wanted);
+  }
+  // Without colours only the glyph and its look show; the cell of an unknown terminal is
+  // like none.
+  if (shown == kUnknownCell) {
+    return false;
+  }
+  if (isBlank(shown) && isBlank(wanted)) {
+    return lookOf(shown).reverse == lookOf(wanted).reverse;
+  }
+  return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
+}
 
 Renderer::Renderer(RenderOptions options) {
   useOptions(options);
@@ -403,17 +420,24 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
   for (int round = 0; round < kErasesTried; ++round) {
     std::optional<EraseBelow> better;
     const int firstRow = chosen.empty() ? 1 : chosen.back().row + 1;
+    // The places whose erase would spare the most cells, best first.
+    std::vector<std::pair<int, EraseBelow>> places;
     for (int row = firstRow; row <= kRows; ++row) {
-      if (row == lastRow) {
-        continue;
-      }
-      for (const int column : eraseColumns(screen, row)) {
-        std::vector<EraseBelow> trial = chosen;
-        trial.push_back({row, column});
-        if (const std::size_t length = frameLength(screen, lastRow, trial); length < best) {
-          best = length;
-          better = EraseBelow{row, column};
+      if (row != lastRow) {
+        for (const auto& [gain, column] : eraseColumns(screen, row)) {
+          places.emplace_back(gain, EraseBelow{row, column});
         }
+      }
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    places.resize(std::min<std::size_t>(places.size(), kErasesTriedPerRound));
+    for (const auto& [gain, place] : places) {
+      std::vector<EraseBelow> trial = chosen;
+      trial.push_back(place);
+      if (const std::size_t length = frameLength(screen, lastRow, trial); length < best) {
+        best = length;
+        better = place;
       }
     }
     if (!better) {
@@ -433,9 +457,10 @@ std::size_t Renderer::frameLength(const Screen& screen, int lastRow,
 }
 
 // The first changed column of each background among the row's changed cells, where
-// enough changed blanks of it follow for an erase to pay.
-std::vector<int> Renderer::eraseColumns(const Screen& screen, int row) const {
-  std::vector<int> columns;
+// enough changed blanks of it follow, and few of the cells now right would have to be
+// painted again after an erase there.
+std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, int row) const {
+  std::vector<std::pair<int, int>> columns;  // gain, column
   std::array<bool, 256> seen{};
   for (int column = 1; column <= kColumns; ++column) {
     const Cell& cell = screen.cell(row, column);
@@ -443,21 +468,31 @@ std::vector<int> Renderer::eraseColumns(const Screen& screen, int row) const {
       continue;
     }
     seen[cell.background] = true;
-    int blanks = 0;
-    for (int r = row; r <= kRows && blanks < kBlanksWorthAnErase; ++r) {
+    int gain = 0;
+    for (int r = row; r <= kRows; ++r) {
       for (int c = r == row ? column : 1; c <= kColumns; ++c) {
         const Cell& later = screen.cell(r, c);
-        blanks += isBlank(later) && later.background == cell.background ? 1 : 0;
+        const bool erased = isBlank(later) && later.background == cell.background;
+        gain += erased && differs(screen, r, c) ? 1 : 0;
+        gain -= !erased && !differs(screen, r, c) ? 1 : 0;
       }
     }
-    if (blanks >= kBlanksWorthAnErase) {
-      columns.push_back(column);
+    if (gain >= kBlanksWorthAnErase) {
+      columns.emplace_back(gain, column);
     }
   }
   return columns;
 }
 
 int Renderer::changedCells(const Screen& screen) const {
+  int rows = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    rows += painted_[static_cast<std::size_t>(row - 1)] != screen.rowStamp(row) ? 1 : 0;
+  }
+  // Too few rows changed to hold enough cells: not looked at cell by cell.
+  if (rows * kColumns < kCellsWorthAnErase) {
+    return 0;
+  }
   int changed = 0;
   for (int row = 1; row <= kRows; ++row) {
     if (painted_[static_cast<std::size_t>(row - 1)] != screen.rowStamp(row)) {
@@ -755,21 +790,6 @@ bool Renderer::penFits(const Cell& cell) const {
     return !pen_->reversed;
   }
   return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
-}
-
-bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
-  if (options_.colors != ColorMode::kMono) {
-    return looksSame(shown, wanted);
-  }
-  // Without colours only the glyph and its look show; the cell of an unknown terminal is
-  // like none.
-  if (shown == kUnknownCell) {
-    return false;
-  }
-  if (isBlank(shown) && isBlank(wanted)) {
-    return lookOf(shown).reverse == lookOf(wanted).reverse;
-  }
-  return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
 }
 
 bool Renderer::reversed(const Cell& cell) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/base/output_modes.h"
@@ -107,7 +108,8 @@ class Renderer {
   [[nodiscard]] std::vector<EraseBelow> erasesWorthSending(const Screen& screen, int lastRow) const;
   [[nodiscard]] std::size_t frameLength(const Screen& screen, int lastRow,
                                         const std::vector<EraseBelow>& erases) const;
-  [[nodiscard]] std::vector<int> eraseColumns(const Screen& screen, int row) const;
+  // Each place worth an erase in the row: how many cells it would spare, its column.
+  [[nodiscard]] std::vector<std::pair<int, int>> eraseColumns(const Screen& screen, int row) const;
   [[nodiscard]] int changedCells(const Screen& screen) const;
   // Paints the changed cell at first, or the run from it; returns a column after what
   // was painted, from which the next change is looked for.
