@@ -23,7 +23,7 @@ constexpr int kBlanksWorthErasing = 3;
 // screen, which keeps small changes cheap to work out; a few erases are tried at most.
 constexpr int kCellsWorthAnErase = 240;
 constexpr int kErasesTried = 2;
-constexpr std::size_t kErasesTriedPerRound = 24;
+constexpr std::size_t kErasesTriedPerRound = 100;
 // Blanks of one background after a place, few of which an erase there cannot pay for.
 constexpr int kBlanksWorthAnErase = 12;
 
@@ -420,7 +420,7 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
   for (int round = 0; round < kErasesTried; ++round) {
     std::optional<EraseBelow> better;
     const int firstRow = chosen.empty() ? 1 : chosen.back().row + 1;
-    // The places whose erase would spare the most cells, best first.
+    // The places followed by the most blanks of their background, first.
     std::vector<std::pair<int, EraseBelow>> places;
     for (int row = firstRow; row <= kRows; ++row) {
       if (row != lastRow) {
@@ -457,8 +457,7 @@ std::size_t Renderer::frameLength(const Screen& screen, int lastRow,
 }
 
 // The first changed column of each background among the row's changed cells, where
-// enough changed blanks of it follow, and few of the cells now right would have to be
-// painted again after an erase there.
+// enough blanks of it follow for an erase there to pay.
 std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, int row) const {
   std::vector<std::pair<int, int>> columns;  // gain, column
   std::array<bool, 256> seen{};
@@ -472,9 +471,7 @@ std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, in
     for (int r = row; r <= kRows; ++r) {
       for (int c = r == row ? column : 1; c <= kColumns; ++c) {
         const Cell& later = screen.cell(r, c);
-        const bool erased = isBlank(later) && later.background == cell.background;
-        gain += erased && differs(screen, r, c) ? 1 : 0;
-        gain -= !erased && !differs(screen, r, c) ? 1 : 0;
+        gain += isBlank(later) && later.background == cell.background ? 1 : 0;
       }
     }
     if (gain >= kBlanksWorthAnErase) {

@@ -108,7 +108,8 @@ class Renderer {
   [[nodiscard]] std::vector<EraseBelow> erasesWorthSending(const Screen& screen, int lastRow) const;
   [[nodiscard]] std::size_t frameLength(const Screen& screen, int lastRow,
                                         const std::vector<EraseBelow>& erases) const;
-  // Each place worth an erase in the row: how many cells it would spare, its column.
+  // Each place worth an erase in the row: how many blanks of its background follow, its
+  // column.
   [[nodiscard]] std::vector<std::pair<int, int>> eraseColumns(const Screen& screen, int row) const;
   [[nodiscard]] int changedCells(const Screen& screen) const;
   // Paints the changed cell at first, or the run from it; returns a column after what
