@@ -18,5 +18,5 @@ if(NOT EXISTS ${BUILD_DIR}/CMakeCache.txt)
   run(${CMAKE_COMMAND} --preset windows -S ${SOURCE_DIR} -B ${BUILD_DIR})
 endif()
 run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target paysetup prompter)
-run(${CMAKE_COMMAND} -E env WINEPREFIX=${WINE_PREFIX} WINEDEBUG=-all
-    WINEDLLOVERRIDES=mscoree,mshtml= ${WINE64} wineboot --init)
+include(${CMAKE_CURRENT_LIST_DIR}/wine-prefix.cmake)
+ready_wine_prefix(${WINE64} ${WINE_PREFIX})

@@ -23,7 +23,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # keeps test runs away from the user's, and quiet.
 find_program(WINE64_PROGRAM wine64 HINTS /usr/lib/wine)
 if(WINE64_PROGRAM)
+  set(PAYSETUP_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix)
   set(CMAKE_CROSSCOMPILING_EMULATOR
-      ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
+      ${CMAKE_COMMAND} -E env WINEPREFIX=${PAYSETUP_WINE_PREFIX} WINEDEBUG=-all
       WINEDLLOVERRIDES=mscoree,mshtml= ${WINE64_PROGRAM})
 endif()

@@ -21,3 +21,17 @@ if(month LESS 10)
   set(month 0${month})
 endif()
 set(PAYSETUP_RELEASE_DATE ${year}-${month}-${day})
+
+# What --version prints after the version: the copyright line of LICENSE, and the
+# licence that LICENSE holds.
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE licence_name LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE copyright_line LIMIT_COUNT 1 REGEX "^Copyright ")
+if(NOT licence_name STREQUAL "MIT License" OR NOT copyright_line)
+  message(FATAL_ERROR "LICENSE: expected the MIT licence with its copyright line")
+endif()
+# Both programs, and the tests of their answers, take these as compile definitions.
+set(PAYSETUP_IDENTITY_DEFINITIONS
+  PAYSETUP_VERSION="${PROJECT_VERSION}"
+  PAYSETUP_COPYRIGHT="${copyright_line}"
+  PAYSETUP_LICENCE="License MIT <https://opensource.org/licenses/MIT>: no warranty.")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)

@@ -7,6 +7,7 @@
 #include "console/base/exit_status.h"
 #include "console/base/program_exit.h"
 #include "console/screen/line_input.h"
+#include "editor/command_line_options.h"
 #include "editor/config_record.h"
 
 namespace editor {
@@ -45,7 +46,7 @@ std::unique_ptr<console::FileLock> lockForThisRun(console::Console& console,
   }
   if (!console.interactive()) {
     throw console::ProgramExit{console::kFailureExitStatus,
-                               "paysetup: " + std::string(kHeld) +
+                               std::string(kProgramName) + ": " + std::string(kHeld) +
                                    (attempt.holder ? " " + holderText(attempt.holder) : "") +
                                    "; nothing was saved"};
   }

@@ -27,8 +27,6 @@ std::string whyUnread(const console::BoundedReading& reading) {
       break;
     case Outcome::kUnreadable:
       return reading.reason;
-    case Outcome::kDirectory:
-      return "is a directory";
     case Outcome::kNotRegularFile:
       return "not a regular file";
     case Outcome::kTooLarge:
@@ -124,6 +122,20 @@ int checkConfig(std::string_view operand, std::ostream& out, console::Charset ch
   }
   std::move(reader).finish();
   return report.finish();
+}
+
+int checkConfigs(std::span<const std::string> operands, std::ostream& out,
+                 console::Charset charset) {
+  if (operands.empty()) {
+    return checkConfig(kConfigFileName, out, charset);
+  }
+  int status = console::kSuccessStatus;
+  for (const std::string& operand : operands) {
+    if (checkConfig(operand, out, charset) != console::kSuccessStatus) {
+      status = console::kFailureExitStatus;
+    }
+  }
+  return status;
 }
 
 std::optional<ConfigRecord> loadConfigForEditing(const std::filesystem::path& file,

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,12 @@ inline constexpr std::size_t kShownProblems = 100;
 // why it cannot be read, and returns the exit status: 0 without errors (warnings
 // allowed), 1 with errors or an unreadable file.
 int checkConfig(std::string_view operand, std::ostream& out, console::Charset charset);
+
+// Checks each operand in turn, as a compiler takes many sources: each one's problems
+// under its own name. No operand checks credit.cnf. The status is 1 if any has errors or
+// cannot be read, else 0.
+int checkConfigs(std::span<const std::string> operands, std::ostream& out,
+                 console::Charset charset);
 
 // The record of a file without errors; otherwise prints as checkConfig does and
 // returns nothing. Warnings are not printed: the editor shows the values themselves.

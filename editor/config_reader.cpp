@@ -224,13 +224,11 @@ const std::string& ConfigStreamReader::setting(std::size_t index) const {
   return reading_.*kSettingTable[index].value;
 }
 
-// The rules its editor follows: an answer where one is required, the ending it appends
-// and counts in the length.
+// The rules its editor follows: the ending it appends and counts in the length, the
+// form of a state code or flag. An empty value is what the editors save for an item
+// never visited, so it is no warning.
 void ConfigStreamReader::checkSetting(std::size_t index) {
   const SettingRow& row = kSettingTable[index];
-  if (row.answer == Answer::kRequired) {
-    checkRequired(index);
-  }
   const std::optional<char> ending = endingCharacter(row.ending);
   if (ending) {
     checkEnding(index, *ending);
@@ -250,12 +248,6 @@ void ConfigStreamReader::checkSetting(std::size_t index) {
       break;
     case Form::kDivisor:
       break;
-  }
-}
-
-void ConfigStreamReader::checkRequired(std::size_t index) {
-  if (setting(index).empty()) {
-    warning(index, what(index) + " is empty, although its editor requires an answer");
   }
 }
 
@@ -297,6 +289,9 @@ void ConfigStreamReader::checkStateCode(std::size_t index, std::size_t longest) 
 
 void ConfigStreamReader::checkFlag(std::size_t index) {
   const std::string_view value = setting(index);
+  if (value.empty()) {
+    return;
+  }
   if (value.size() != 1) {
     warning(index, "flag " + quoted(value) + " is not one character");
   } else if (std::string_view("YNyn").find(value.front()) == std::string_view::npos) {

@@ -70,7 +70,6 @@ class ConfigStreamReader {
   void error(std::size_t index, std::string message);
   void warning(std::size_t index, std::string message);
   void checkSetting(std::size_t index);
-  void checkRequired(std::size_t index);
   void checkEnding(std::size_t index, char ending);
   void checkDivisor(std::size_t rateIndex, std::size_t divisorIndex);
   void checkStateCode(std::size_t index, std::size_t longest);

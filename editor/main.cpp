@@ -1,4 +1,5 @@
 // paysetup: the SysOp's editor for the order door's credit.cnf.
+#include <array>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include "console/base/program_exit.h"
 #include "console/program/command_line.h"
+#include "console/program/host_defaults.h"
 #include "console/program/host_device.h"
 #include "console/program/program_arguments.h"
 #include "console/program/program_ending.h"
@@ -24,24 +26,27 @@
 
 namespace {
 
-constexpr console::ProgramIdentity kPaysetup{.name = "paysetup",
+constexpr console::ProgramIdentity kPaysetup{.name = editor::kProgramName,
                                              .version = PAYSETUP_VERSION,
+                                             .copyright = PAYSETUP_COPYRIGHT,
+                                             .licence = PAYSETUP_LICENCE,
                                              .synopsis = "[OPTION]...",
                                              .summary = editor::kProgramSummary,
                                              .epilogue = editor::kProgramEpilogue};
 
 console::ScreenReader readerOf(const console::ParsedCommandLine& options) {
-  return options.has("screen-reader") ? console::ScreenReader::kFollowed
-                                      : console::ScreenReader::kNone;
+  return options.has(editor::kScreenReader) ? console::ScreenReader::kFollowed
+                                            : console::ScreenReader::kNone;
 }
 
 // --charset, --colors, --no-mouse and --screen-reader; the reader has already refused
 // any other value.
 console::TerminalRequests terminalRequests(const console::ParsedCommandLine& options) {
   return console::TerminalRequests{
-      .charset = console::parseCharset(options.value("charset").value_or("")),
-      .colors = console::parseColorMode(options.value("colors").value_or("")),
-      .mouse = options.has("no-mouse") ? console::MouseUse::kDeclined : console::MouseUse::kReports,
+      .charset = console::parseCharset(options.value(editor::kCharset).value_or("")),
+      .colors = console::parseColorMode(options.value(editor::kColors).value_or("")),
+      .mouse = options.has(editor::kNoMouse) ? console::MouseUse::kDeclined
+                                             : console::MouseUse::kReports,
       .reader = readerOf(options),
   };
 }
@@ -49,8 +54,8 @@ console::TerminalRequests terminalRequests(const console::ParsedCommandLine& opt
 // --high-contrast and --screen-reader.
 console::ScreenAccess screenAccess(const console::ParsedCommandLine& options) {
   return console::ScreenAccess{
-      .look = options.has("high-contrast") ? console::ColorLook::kHighContrast
-                                           : console::ColorLook::kDesign,
+      .look = options.has(editor::kHighContrast) ? console::ColorLook::kHighContrast
+                                                 : console::ColorLook::kDesign,
       .reader = readerOf(options),
   };
 }
@@ -60,14 +65,14 @@ int runOnTerminal(const console::TerminalRequests& requests,
   console::letOversizedWritesFail();
   console::ProgramExit ending;
   try {
-    const auto device = console::openHostDevice("paysetup", requests);
+    const auto device = console::openHostDevice(kPaysetup.name, requests);
     ending = run(*device).exit;
   } catch (const console::ProgramExit& early) {
     ending = early;
   } catch (const std::exception& failure) {
     // The terminal could not be set up; nothing was shown or written.
     ending = console::ProgramExit{console::kFailureExitStatus,
-                                  std::string("paysetup: ") + failure.what()};
+                                  std::string(kPaysetup.name) + ": " + failure.what()};
   }
   return console::finishProgram(ending);
 }
@@ -79,7 +84,7 @@ int editExistingFile(const console::TerminalRequests& requests,
   const std::optional<editor::ConfigRecord> loaded = editor::loadConfigForEditing(
       editor::kConfigFileName, std::cout, console::reportCharset(requests.charset));
   if (!loaded) {
-    return 1;
+    return console::kFailureExitStatus;
   }
   return runOnTerminal(requests, [&](console::ConsoleDevice& device) {
     return editor::startEditing(device, ".", *loaded, access);
@@ -92,24 +97,26 @@ int runPaysetup(int argc, char** argv) {
   // Before the terminal or any file is opened: an answer to the command line touches
   // neither.
   const std::vector<std::string> arguments = console::programArguments(argc, argv);
+  const console::HostDefaults host = console::hostDefaults();
+  const std::array defaults = {console::OptionDefault{editor::kCharset, host.charset},
+                               console::OptionDefault{editor::kColors, host.colors}};
   const console::CommandLineOutcome commandLine = console::readCommandLine(
-      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(arguments));
+      kPaysetup, editor::kCommandLineOptions, console::argumentsOf(arguments), defaults);
   if (const auto* answer = std::get_if<console::CommandLineAnswer>(&commandLine)) {
     return console::printAnswer(*answer, kPaysetup.name);
   }
   const auto& options = std::get<console::ParsedCommandLine>(commandLine);
   const console::TerminalRequests requests = terminalRequests(options);
-  if (options.has("check") && options.has("edit")) {
-    return console::printAnswer(editor::usageError("--check and --edit do not go together"),
-                                kPaysetup.name);
+  if (options.has(editor::kCheck) && options.has(editor::kEdit)) {
+    return console::printAnswer(
+        console::usageAnswer(kPaysetup, "--check and --edit do not go together"), kPaysetup.name);
   }
-  if (options.has("check")) {
+  if (options.has(editor::kCheck)) {
     const int status =
-        editor::checkConfig(options.value("check").value_or(std::string(editor::kConfigFileName)),
-                            std::cout, console::reportCharset(requests.charset));
+        editor::checkConfigs(options.operands, std::cout, console::reportCharset(requests.charset));
     return console::finishStandardOutput(status, kPaysetup.name);
   }
-  if (options.has("edit")) {
+  if (options.has(editor::kEdit)) {
     return editExistingFile(requests, screenAccess(options));
   }
   return runOnTerminal(requests, [access = screenAccess(options)](console::ConsoleDevice& device) {

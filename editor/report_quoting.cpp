@@ -1,5 +1,7 @@
 #include "editor/report_quoting.h"
 
+#include <algorithm>
+
 #include "console/base/charset.h"
 #include "console/base/cp437.h"
 #include "console/base/utf8.h"
@@ -57,22 +59,31 @@ void appendGlyph(std::string& out, unsigned char byte, console::GlyphEncoding gl
   }
 }
 
-// Whether a backslash before this text is doubled. Bytes beyond ASCII count as shown in
-// hexadecimal, so that the backslashes come out the same whatever the report's charset.
-bool doublesABackslash(std::string_view rest) {
+// Whether a backslash before this text would read as the start of a shown byte (\xHH).
+// Bytes beyond ASCII count as shown in hexadecimal, so that the backslashes come out the
+// same whatever the report's charset.
+bool followsAsShownByte(std::string_view rest) {
   if (rest.empty()) {
     return false;
   }
   const auto next = static_cast<unsigned char>(rest.front());
-  return next == 'x' || next == '\\' || isControl(next) || next >= kFirstHighByte;
+  return next == 'x' || isControl(next) || next >= kFirstHighByte;
 }
 
 // The escaping of every shown text: lengthOfShown gives how many bytes at the start of
-// its text make one character shown as it is, 0 for a byte shown in hexadecimal.
+// its text make one character shown as it is, 0 for a byte shown in hexadecimal. A run
+// of backslashes is doubled only before what would read as a shown byte; anywhere else
+// (a directory's "C:\INV\", a Windows name "\\?\Z:\...") it stays as typed.
 template <typename LengthOfShown>
 std::string escaped(std::string_view text, LengthOfShown lengthOfShown) {
   std::string out;
   while (!text.empty()) {
+    if (text.front() == '\\') {
+      const std::size_t run = std::min(text.find_first_not_of('\\'), text.size());
+      out.append(run * (followsAsShownByte(text.substr(run)) ? 2 : 1), '\\');
+      text.remove_prefix(run);
+      continue;
+    }
     const std::size_t length = lengthOfShown(text);
     if (length == 0) {
       appendHex(out, static_cast<unsigned char>(text.front()));
@@ -80,11 +91,7 @@ std::string escaped(std::string_view text, LengthOfShown lengthOfShown) {
       continue;
     }
     out += text.substr(0, length);
-    const bool backslash = text.front() == '\\';
     text.remove_prefix(length);
-    if (backslash && doublesABackslash(text)) {
-      out += '\\';
-    }
   }
   return out;
 }

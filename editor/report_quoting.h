@@ -2,10 +2,11 @@
 // values of credit.cnf and the name of the file. A report never acts on a terminal and
 // each of its problems stays one line, whatever a crafted file holds.
 //
-// A control byte (0-31, 127) is shown as \xHH, two lowercase hexadecimal digits. A
-// backslash stays as it is (a directory reads as typed) except before an x, another
-// backslash, a control byte or a byte beyond ASCII, where it is doubled: so \x always
-// starts a shown byte, and \\ is one backslash.
+// A control byte (0-31, 127) is shown as \xHH, two lowercase hexadecimal digits.
+// Backslashes stay as they are (a directory, a Windows name of the form \\?\Z:\..., read
+// as typed) except for a run of them before an x, a control byte or a byte beyond
+// ASCII, where each is doubled: so a shown byte is an odd run of backslashes before x,
+// and the pairs before it are the backslashes that stood there.
 #pragma once
 
 #include <string>

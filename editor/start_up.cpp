@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "console/base/exit_status.h"
 #include "console/files/line_file.h"
@@ -9,6 +10,7 @@
 #include "console/screen/console.h"
 #include "console/screen/line_input.h"
 #include "editor/another_editor.h"
+#include "editor/command_line_options.h"
 #include "editor/config_on_disk.h"
 #include "editor/config_record.h"
 #include "editor/edit_settings.h"
@@ -46,22 +48,19 @@ bool runEditor(console::Console& console, console::LineFiles& files, ConfigRecor
 }
 
 // A save that took effect but could not finish everything (the folder's sync, the .bak)
-// says so on standard error once the screen is left.
-std::string saveWarnings(const console::LineFiles& files) {
-  std::string text;
+// says so on standard error once the screen is left, after whatever else the ending
+// has to say.
+std::string withSaveWarnings(std::string message, const console::LineFiles& files) {
   for (const std::string& warning : files.warnings()) {
-    text += (text.empty() ? "paysetup: " : "\npaysetup: ") + warning;
+    message += (message.empty() ? "" : "\n") + std::string(kProgramName) + ": " + warning;
   }
-  return text;
+  return message;
 }
 
-RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& directory,
-           ConfigRecord record, Opening opening, console::ScreenAccess access) {
-  console::Console console(device, access);
-  console::LineFiles files(directory, device);
-  // Before the lock's question, so that a save made meanwhile is seen too.
-  const ConfigOnDisk config{.file = directory / kConfigFileName,
-                            .atStart = diskVersionOf(directory / kConfigFileName)};
+// True when the run ended by saving; every ending has shown its last screen.
+bool runToTheLastScreen(console::Console& console, console::LineFiles& files, ConfigRecord& record,
+                        Opening opening, const std::filesystem::path& directory,
+                        const ConfigOnDisk& config) {
   bool saved = false;
   try {
     try {
@@ -70,12 +69,32 @@ RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& director
     } catch (const console::FileFailure& failure) {
       console::reportFailure(console, failure, "PAYSETUP", "Press any key to return to system");
     }
-  } catch (const console::ProgramExit& ending) {
+  } catch (const console::ProgramExit&) {
     console.present();
-    return RunEnd{ending, false, record};
+    throw;
   }
   console.present();
-  return RunEnd{console::ProgramExit{console::kSuccessStatus, saveWarnings(files)}, saved, record};
+  return saved;
+}
+
+// Whatever ends the run once a save is complete (an ending signal, a screen gone), the
+// save's warnings are said.
+RunEnd run(console::ConsoleDevice& device, const std::filesystem::path& directory,
+           ConfigRecord record, Opening opening, console::ScreenAccess access) {
+  console::Console console(device, access);
+  console::LineFiles files(directory, device);
+  // Before the lock's question, so that a save made meanwhile is seen too.
+  const ConfigOnDisk config{.file = directory / kConfigFileName,
+                            .atStart = diskVersionOf(directory / kConfigFileName)};
+  bool saved = false;
+  console::ProgramExit ending{console::kSuccessStatus, {}};
+  try {
+    saved = runToTheLastScreen(console, files, record, opening, directory, config);
+  } catch (const console::ProgramExit& early) {
+    ending = early;
+  }
+  ending.message = withSaveWarnings(std::move(ending.message), files);
+  return RunEnd{ending, saved, record};
 }
 
 }  // namespace

@@ -35,9 +35,14 @@ foreach(program IN ITEMS paysetup prompter)
     endif()")
 endforeach()
 
-# lintian's overrides for what the package holds on purpose.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${PROJECT_NAME})
+# lintian's overrides for what the package holds on purpose: the package's own, so CPack
+# installs them into its staging tree, and cmake --install leaves them out.
+set(overrides_script ${PROJECT_BINARY_DIR}/install_lintian_overrides.cmake)
+file(WRITE ${overrides_script}
+  "set(overrides \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides\")\n"
+  "file(MAKE_DIRECTORY \${overrides})\n"
+  "file(COPY_FILE ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides \${overrides}/${PROJECT_NAME})\n")
+set(CPACK_INSTALL_SCRIPTS ${overrides_script})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})

@@ -1,11 +1,15 @@
-// prompter's command line: the options it takes, one row each, and its help text.
+// prompter's command line: its name, the options it takes, one row each, and its help
+// text.
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "console/program/command_line.h"
 
 namespace prompter {
+
+inline constexpr std::string_view kProgramName = "prompter";
 
 inline constexpr std::array kCommandLineOptions = {
     console::OptionRow{

@@ -20,11 +20,12 @@
 
 namespace {
 
-constexpr std::string_view kModule = "prompter";
 constexpr std::string_view kKeyPrompt = "Hit any key to return to system";
 
-constexpr console::ProgramIdentity kPrompter{.name = "prompter",
+constexpr console::ProgramIdentity kPrompter{.name = prompter::kProgramName,
                                              .version = PAYSETUP_VERSION,
+                                             .copyright = PAYSETUP_COPYRIGHT,
+                                             .licence = PAYSETUP_LICENCE,
                                              .synopsis = "[OPTION]...",
                                              .summary = prompter::kProgramSummary,
                                              .epilogue = ""};
@@ -46,15 +47,15 @@ int runPrompter(int argc, char** argv) {
     console::LineFiles files{".", *signals};
     prompter::writePromptFile(files);
     for (const std::string& warning : files.warnings()) {
-      std::cerr << kModule << ": " << warning << '\n';
+      std::cerr << kPrompter.name << ": " << warning << '\n';
     }
   } catch (const console::FileFailure& failure) {
-    console::reportFailure(failure, kModule, kKeyPrompt);
+    console::reportFailure(failure, kPrompter.name, kKeyPrompt);
     return console::kFailureExitStatus;
   } catch (const console::ProgramExit& ending) {
     return console::finishProgram(ending);  // an ending signal cancelled the save
   }
-  return 0;
+  return console::kSuccessStatus;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/base/joined_names.h"
 #include "console/base/output_modes.h"
 
 namespace console {
@@ -73,36 +74,7 @@ inline constexpr std::array kCharsetRows = {
 // no row names.
 [[nodiscard]] Charset charsetOfCodeset(std::string_view codeset);
 
-namespace charset_detail {
-
-constexpr std::size_t choicesLength() {
-  std::size_t length = kCharsetRows.size() - 1;
-  for (const CharsetRow& row : kCharsetRows) {
-    length += row.name.size();
-  }
-  return length;
-}
-
-constexpr std::array<char, choicesLength()> joinedNames() {
-  std::array<char, choicesLength()> out{};
-  std::size_t at = 0;
-  for (const CharsetRow& row : kCharsetRows) {
-    if (at != 0) {
-      out[at++] = '|';
-    }
-    for (const char c : row.name) {
-      out[at++] = c;
-    }
-  }
-  return out;
-}
-
-inline constexpr std::array<char, choicesLength()> kJoinedNames = joinedNames();
-
-}  // namespace charset_detail
-
 // The option's choices as the command-line table shows them: "utf8|cp437|...".
-inline constexpr std::string_view kCharsetChoices{charset_detail::kJoinedNames.data(),
-                                                  charset_detail::kJoinedNames.size()};
+inline constexpr std::string_view kCharsetChoices = kJoinedNames<kCharsetRows>;
 
 }  // namespace console

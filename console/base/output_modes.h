@@ -2,6 +2,12 @@
 // the colours the terminal can take.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "console/base/joined_names.h"
+
 namespace console {
 
 // The character set both directions use: UTF-8, raw code page 437 bytes, Latin-1, or
@@ -14,6 +20,27 @@ enum class Charset { kUtf8, kCp437, kLatin1, kAscii };
 // palette exactly; mono: no colour at all, what colour tells shown as reverse video,
 // underline and bold (console/render/mono_look.h).
 enum class ColorMode { kMono, k8, k16, k256, k24Bit };
+
+// Each colour mode's name on the command line, in the order the option lists them.
+struct ColorModeRow {
+  ColorMode mode;
+  std::string_view name;
+};
+inline constexpr std::array kColorModeRows = {
+    ColorModeRow{ColorMode::kMono, "mono"},   ColorModeRow{ColorMode::k8, "8"},
+    ColorModeRow{ColorMode::k16, "16"},       ColorModeRow{ColorMode::k256, "256"},
+    ColorModeRow{ColorMode::k24Bit, "24bit"},
+};
+inline constexpr std::string_view kColorModeChoices = kJoinedNames<kColorModeRows>;
+
+[[nodiscard]] constexpr std::string_view colorModeName(ColorMode mode) {
+  for (const ColorModeRow& row : kColorModeRows) {
+    if (row.mode == mode) {
+      return row.name;
+    }
+  }
+  return {};
+}
 
 // How an ASCII terminal shows box lines: through the DEC special graphics set, or as
 // plain + - |.

@@ -15,7 +15,9 @@
 namespace console {
 
 struct BoundedReading {
-  enum class Outcome { kRead, kUnreadable, kDirectory, kNotRegularFile, kTooLarge };
+  // A directory is one kind of kNotRegularFile: every name that is not a regular file
+  // is refused in the same words.
+  enum class Outcome { kRead, kUnreadable, kNotRegularFile, kTooLarge };
 
   Outcome outcome = Outcome::kRead;
   std::string bytes;                   // kRead: the whole file

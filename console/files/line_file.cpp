@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "console/files/save_policy.h"
 #include "console/files/utf8_path.h"
 
 namespace console {
@@ -111,13 +112,24 @@ std::string aftermathOf(const std::string& name, const OldTextCopy& copy, bool r
                     : name + " may hold part of its new text; its old text is kept as " + where;
 }
 
+// The old text kept in the user's own state folder, before anything is written over it.
+OldTextCopy copyOldText(ReplacedFile& file) {
+  const std::optional<std::filesystem::path> folder = file.stateFolder();
+  if (!folder) {
+    return {.file = {}, .error = FileError::kPathNotFound};
+  }
+  std::filesystem::path copy = oldTextCopyIn(*folder, file.target());
+  const std::optional<FileError> error = file.writeOldText(copy);
+  return {.file = std::move(copy), .error = error};
+}
+
 }  // namespace
 
 // Nothing is written before the old text has been read, and copied where it can be.
 void LineFiles::rewriteInPlace(OpenFile& open, CallSite where) {
   ReplacedFile& file = *open.file;
   file.openInPlace();
-  const OldTextCopy copy = file.copyOldText();
+  const OldTextCopy copy = copyOldText(file);
   const std::string name = utf8NameOf(file.target().filename());
   hooks_.beforeFileReplaced();
   try {

@@ -58,8 +58,12 @@ class ReplacedFile {
   // Writing::kInPlace, in this order. The target is opened and its old text read: a
   // failure here has changed nothing.
   virtual void openInPlace() = 0;
-  // The old text kept in the user's own state folder.
-  [[nodiscard]] virtual OldTextCopy copyOldText() = 0;
+  // The user's own state folder, where the old text is copied; nullopt where the
+  // environment names none.
+  [[nodiscard]] virtual std::optional<std::filesystem::path> stateFolder() const = 0;
+  // The old text that openInPlace() read, written whole to a file of its own.
+  [[nodiscard]] virtual std::optional<FileError> writeOldText(
+      const std::filesystem::path& copy) = 0;
   // The whole new text over the old, cut to its length and on the disk.
   virtual void rewriteInPlace(std::string_view text) = 0;
   // After a failed rewrite: whether the file holds its old text again.

@@ -1,12 +1,14 @@
 #include "console/files/save_ending.h"
 
-#include "console/base/program_exit.h"
-
 namespace console {
 
+ProgramExit SaveRule::endingFor(ProgramExit ending) const {
+  return replaced_ ? ProgramExit{kSuccessStatus, {}} : std::move(ending);
+}
+
 void SaveEnding::beforeFileReplaced() {
-  if (const int status = endingStatus_(); status != 0) {
-    throw ProgramExit{status, {}};
+  if (std::optional<ProgramExit> ending = endingHeard_()) {
+    throw rule_.endingFor(std::move(*ending));
   }
 }
 

@@ -67,7 +67,7 @@ BoundedReading readOpened(int fd, std::size_t limit, Accepted accepted, const Re
     return unreadable(errno);
   }
   if (S_ISDIR(status.st_mode)) {
-    return {Outcome::kDirectory, {}, {}, std::nullopt};
+    return {Outcome::kNotRegularFile, {}, {}, std::nullopt};
   }
   if (S_ISREG(status.st_mode)) {
     const off_t at = lseek(fd, 0, SEEK_CUR);

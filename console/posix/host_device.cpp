@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "console/base/program_exit.h"
-#include "console/base/time_of_day.h"
 #include "console/input/escape_delay.h"
 #include "console/input/key_decoder.h"
 #include "console/input/key_script.h"
@@ -29,7 +28,7 @@
 #include "console/posix/signal_pipe.h"
 #include "console/posix/terminal_mode.h"
 #include "console/render/renderer.h"
-#include "console/screen/screen_presenter.h"
+#include "console/screen/portable_device.h"
 #include "console/terminal/byte_frame_writer.h"
 #include "console/terminal/charset_probe.h"
 #include "console/terminal/terminal_profile.h"
@@ -97,56 +96,66 @@ class TerminalStopsHeld {
   bool held_ = false;
 };
 
-// What both devices share: the screen on standard output, the signals, the bell, the
-// clock.
-class HostDevice : public ConsoleDevice, public SignalWatch {
+// A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
+enum class Keyboard { kRaw, kAsItIs };
+
+// What the portable device draws through, set up before it and gone after its last
+// bytes: the keyboard's mode first (the output's line ends follow it), standard output
+// as the byte writer's sink, and the signals, which the sink watches to the last byte.
+class HostScreenParts {
+ protected:
+  HostScreenParts(std::string_view programName, RenderOptions options, Keyboard keyboard,
+                  TerminalModeSwitches modes, SignalWatch& watch)
+      : mode_(keyboardMode(keyboard)),
+        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, programName,
+                watch),
+        frames_(withLineFeedOfOutput(options), screen_, std::move(modes)) {}
+
+  // Read once the keyboard's mode is set: the output may be that terminal or another.
+  static RenderOptions withLineFeedOfOutput(RenderOptions options) {
+    options.lineFeed = lineFeedOf(kOutput);
+    return options;
+  }
+
+  TerminalStopsHeld terminalStops_;  // first: held until everything else is restored
+  SignalPipe signals_;
+  std::vector<SignalEvent> held_;  // signals taken while the last bytes went out, not yet acted on
+  std::optional<TerminalMode> mode_;
+  StandardOutputSink screen_;
+  ByteFrameWriter frames_;
+
+ private:
+  static std::optional<TerminalMode> keyboardMode(Keyboard keyboard) {
+    if (keyboard == Keyboard::kAsItIs) {
+      return std::nullopt;
+    }
+    return std::optional<TerminalMode>(std::in_place, kInput, OutputLineEnds::kLineFeedOnly);
+  }
+};
+
+// What both devices share: the screen on standard output, the signals, the clock's
+// local time.
+class HostDevice : public SignalWatch, private HostScreenParts, public PortableDevice {
  public:
   HostDevice(const HostDevice&) = delete;
   HostDevice& operator=(const HostDevice&) = delete;
   // Restoring the terminal must not stop the program where it ends in the background
-  // (a stopped job told to end: TERM, then CONT).
+  // (a stopped job told to end: TERM, then CONT). The screen's last bytes watch the
+  // signals through this object: they go out while it stands.
   ~HostDevice() override {
     terminalStops_.hold();
-    presenter_.leave();
+    leaveScreen();
   }
 
-  void present(const Screen& screen, Cursor cursor) override {
-    handleSignals();
-    presenter_.present(screen, cursor);
-  }
-
-  void ringBell() override {
-    handleSignals();
-    presenter_.ringBells(1);
-  }
-
-  // An ending that came while the file was written cancels the save; one that comes
-  // once the file has its new text ends the program as the save would have.
-  void beforeFileReplaced() override { handleSignals(); }
-  void fileReplaced() override { endingStatus_ = EndingStatus::kSaved; }
-
-  [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
-
-  // The clock asks for the same second many times: the time zone is consulted once.
-  [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
-    const std::time_t seconds = Clock::to_time_t(t);
-    if (!lastLocalTime_ || lastLocalTime_->first != seconds) {
-      std::tm local{};
-      localtime_r(&seconds, &local);
-      lastLocalTime_.emplace(seconds, timeOfDay(local));
-    }
-    return lastLocalTime_->second;
-  }
-  [[nodiscard]] bool interactive() const override { return interactive_; }
   void setMouseReporting(MouseReporting reporting) override {
     frames_.setMouseReporting(reporting);
   }
 
   [[nodiscard]] int signalFd() const override { return signals_.fd(); }
   void actOnSignals() override { handleSignals(); }
-  [[nodiscard]] bool endingUnderway() const noexcept override { return ending_; }
+  [[nodiscard]] bool endingUnderway() const noexcept override { return ending(); }
   bool endingHasCome() noexcept override {
-    if (ending_) {
+    if (ending()) {
       return true;
     }
     std::vector<SignalEvent> signals = signals_.take();
@@ -156,22 +165,21 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
     held_.insert(held_.end(), signals.begin(), signals.end());
     return ending;
   }
-  [[nodiscard]] ProgramExit endingForGoneScreen(ProgramExit ending) override {
-    return endingFor(std::move(ending));
-  }
 
  protected:
-  // A terminal's keyboard is put in raw mode; a file or pipe is read as it is.
-  enum class Keyboard { kRaw, kAsItIs };
-
   HostDevice(std::string_view programName, RenderOptions options, Keyboard keyboard,
              TerminalModeSwitches modes)
-      : interactive_(isatty(kInput) == 1 && isatty(kOutput) == 1),
-        mode_(keyboardMode(keyboard)),
-        screen_(isatty(kOutput) == 1 ? ScreenKind::kTerminal : ScreenKind::kFileOrPipe, programName,
-                *this),
-        frames_(withLineFeedOfOutput(options), screen_, std::move(modes)),
-        presenter_(frames_) {}
+      : HostScreenParts(programName, options, keyboard, std::move(modes), *this),
+        PortableDevice(frames_, isatty(kInput) == 1 && isatty(kOutput) == 1 ? Operator::kPresent
+                                                                            : Operator::kAbsent) {}
+
+  void checkEnding() override { handleSignals(); }
+
+  [[nodiscard]] std::tm localTime(std::time_t seconds) const override {
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local;
+  }
 
   // Ending signals end the program (the destructors restore the terminal); a stop
   // leaves the terminal as it was found until the program continues.
@@ -202,47 +210,22 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
         mode_->reapply();
       }
       screen_.stopBlocking();
-      presenter_.repaint();
+      presenter().repaint();
     } else if (resize) {
-      presenter_.resized();
+      presenter().resized();
     }
   }
 
-  // The ending policy: once a save is complete, whatever ends the program ends it as
-  // the save does.
-  [[noreturn]] void end(ProgramExit ending) { throw endingFor(std::move(ending)); }
-  ProgramExit endingFor(ProgramExit ending) {
-    ending_ = true;
-    return endingStatus_ == EndingStatus::kSaved ? ProgramExit{kSuccessStatus, {}}
-                                                 : std::move(ending);
-  }
-
-  void ringBells(int count) { presenter_.ringBells(count); }
+  void ringBells(int count) { presenter().ringBells(count); }
   void useRenderOptions(RenderOptions options) {
     frames_.useRenderOptions(withLineFeedOfOutput(options));
   }
 
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
-    presenter_.dropKeysBehindNotice(keys, first);
+    presenter().dropKeysBehindNotice(keys, first);
   }
 
  private:
-  // Whether an ending signal means that nothing was saved.
-  enum class EndingStatus { kSignal, kSaved };
-
-  static std::optional<TerminalMode> keyboardMode(Keyboard keyboard) {
-    if (keyboard == Keyboard::kAsItIs) {
-      return std::nullopt;
-    }
-    return std::optional<TerminalMode>(std::in_place, kInput, OutputLineEnds::kLineFeedOnly);
-  }
-
-  // Read once the keyboard's mode is set: the output may be that terminal or another.
-  static RenderOptions withLineFeedOfOutput(RenderOptions options) {
-    options.lineFeed = lineFeedOf(kOutput);
-    return options;
-  }
-
   std::vector<SignalEvent> takeSignals() {
     std::vector<SignalEvent> signals = std::exchange(held_, {});
     const std::vector<SignalEvent> arrived = signals_.take();
@@ -251,25 +234,13 @@ class HostDevice : public ConsoleDevice, public SignalWatch {
   }
 
   void suspend() {
-    presenter_.suspend();
+    presenter().suspend();
     screen_.blockAgain();
     if (mode_) {
       mode_->restore();
     }
     signals_.stopProcess();
   }
-
-  TerminalStopsHeld terminalStops_;  // first: held until everything else is restored
-  bool interactive_;
-  mutable std::optional<std::pair<std::time_t, std::chrono::seconds>> lastLocalTime_;
-  SignalPipe signals_;
-  std::vector<SignalEvent> held_;  // signals taken while the last bytes went out, not yet acted on
-  bool ending_ = false;
-  EndingStatus endingStatus_ = EndingStatus::kSignal;
-  std::optional<TerminalMode> mode_;
-  StandardOutputSink screen_;
-  ByteFrameWriter frames_;
-  ScreenPresenter presenter_;
 };
 
 // The operator at a terminal: keys as they arrive, an ESC told from the start of a
@@ -360,12 +331,13 @@ class TerminalDevice final : public HostDevice {
     }
     const PendingProbe probe = *std::exchange(pendingProbe_, std::nullopt);
     ProbeReading reading = awaitProbeAnswers(kInput, signalFd(), probe.deadline);
-    applyProfile(withFindings(probe.profile, findingsOf(reading.reports), probe.charsetAsked));
+    applyCharset(withFindings(probe.profile, findingsOf(reading.reports), probe.charsetAsked));
     typedDuringProbe_ = std::move(reading.input);
   }
 
-  // The one charset decision, for output and input together.
-  void applyProfile(const TerminalProfile& profile) {
+  // The one charset decision, for output and input together, with the abilities the
+  // probe found beside it.
+  void applyCharset(const TerminalProfile& profile) {
     if (profile.charset != profile_.charset || profile.abilities != profile_.abilities) {
       useRenderOptions(renderOptionsOf(profile));
       input_.useCharset(profile.charset);

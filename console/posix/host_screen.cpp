@@ -97,12 +97,12 @@ std::size_t StandardOutputSink::write(std::string_view bytes) {
 // gone; a file or pipe that refuses them (a full disk) is a failure that is said.
 void StandardOutputSink::failed(ssize_t written) const {
   if (written < 0 && errno == EPIPE) {
-    throw signals_.endingForGoneScreen(ProgramExit{kBrokenPipeStatus, {}});
+    throw ProgramExit{kBrokenPipeStatus, {}};
   }
   if (kind_ == ScreenKind::kFileOrPipe) {
-    throw signals_.endingForGoneScreen(standardOutputLost(programName_));
+    throw standardOutputLost(programName_);
   }
-  throw signals_.endingForGoneScreen(ProgramExit{kHangUpStatus, {}});
+  throw ProgramExit{kHangUpStatus, {}};
 }
 
 // Dropped once an ending signal comes or the screen is gone; after an ending signal

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string_view>
 
-#include "console/base/program_exit.h"
 #include "console/terminal/byte_frame_writer.h"
 
 namespace console {
@@ -33,9 +32,6 @@ class SignalWatch {
   virtual bool endingHasCome() noexcept = 0;
   // Whether the program is ending on a signal it acted on; takes no signal.
   [[nodiscard]] virtual bool endingUnderway() const noexcept = 0;
-  // How the program ends when the screen has gone or refuses its bytes: as ending
-  // says, or with status 0 once a save is complete.
-  [[nodiscard]] virtual ProgramExit endingForGoneScreen(ProgramExit ending) = 0;
 };
 
 // A screen that is not a terminal is never asked its size.

@@ -333,8 +333,10 @@ std::optional<std::filesystem::path> userStateFolder() {
 
 // The text as a file of the user's own, on the disk.
 std::optional<FileError> writeCopy(const std::filesystem::path& file, std::string_view text) {
-  std::error_code ignored;  // a folder that could not be made fails the open below
-  std::filesystem::create_directories(file.parent_path(), ignored);
+  std::error_code folder;
+  if (std::filesystem::create_directories(file.parent_path(), folder); folder) {
+    return fileErrorFromErrno(folder.value(), FileStage::kCreating);
+  }
   const Descriptor copy{
       open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (copy.get() < 0) {
@@ -450,14 +452,10 @@ class PosixReplacedFile final : public ReplacedFile {
     old_ = readAllAt(descriptor_);
   }
 
-  OldTextCopy copyOldText() override {
-    const std::optional<std::filesystem::path> folder = userStateFolder();
-    if (!folder) {
-      return {.file = {}, .error = FileError::kPathNotFound};
-    }
-    std::filesystem::path copy = oldTextCopyIn(*folder, target_);
-    const std::optional<FileError> error = writeCopy(copy, old_);
-    return {.file = std::move(copy), .error = error};
+  std::optional<std::filesystem::path> stateFolder() const override { return userStateFolder(); }
+
+  std::optional<FileError> writeOldText(const std::filesystem::path& copy) override {
+    return writeCopy(copy, old_);
   }
 
   // The new text over the old from the start, then cut to its length.

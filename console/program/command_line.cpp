@@ -12,8 +12,13 @@ namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
 
-bool hasOperand(const OptionRow& row) {
+// Whether a value may be attached to the option ("--charset=ascii", "--check=a.cnf").
+bool takesValue(const OptionRow& row) {
   return row.operand != OptionOperand::kNone;
+}
+
+bool takesOperands(const OptionRow& row) {
+  return row.operand == OptionOperand::kOperands;
 }
 
 bool looksLikeOption(std::string_view argument) {
@@ -65,8 +70,11 @@ class Reader {
       }
       readArgument(argument);
     }
-    if (!error_ && next_ < arguments_.size()) {
-      fail("unexpected operand " + quoted(arguments_[next_]));
+    while (next_ < arguments_.size()) {
+      result_.operands.emplace_back(arguments_[next_++]);
+    }
+    if (!error_ && !result_.operands.empty() && !operandsTaken_) {
+      fail("unexpected operand " + quoted(result_.operands.front()));
     }
     if (error_) {
       return *error_;
@@ -81,7 +89,7 @@ class Reader {
     } else if (looksLikeOption(argument)) {
       readShortOptions(argument);
     } else {
-      fail("unexpected operand " + quoted(argument));
+      result_.operands.emplace_back(argument);
     }
   }
 
@@ -111,8 +119,8 @@ class Reader {
         fail("unrecognized option " + quoted(std::string{'-', argument[at]}));
         return;
       }
-      // An operand takes the rest of the bundle, or else the next argument.
-      if (hasOperand(*found) && at + 1 < argument.size()) {
+      // A value takes the rest of the bundle, or else the next argument.
+      if (takesValue(*found) && at + 1 < argument.size()) {
         takeAttachedValue(*found, Form::kShort, argument.substr(at + 1));
         return;
       }
@@ -121,21 +129,23 @@ class Reader {
   }
 
   void takeAttachedValue(const OptionRow& row, Form form, std::string_view value) {
-    if (!hasOperand(row)) {
+    if (!takesValue(row)) {
       fail("option " + quoted(typedName(row, form)) + " takes no value");
+      return;
+    }
+    if (takesOperands(row)) {
+      result_.operands.emplace_back(value);
+      add(row, form, std::nullopt);
       return;
     }
     add(row, form, std::string(value));
   }
 
   void takeSeparateValue(const OptionRow& row, Form form) {
-    const bool nextIsValue = next_ < arguments_.size() && !looksLikeOption(arguments_[next_]);
     switch (row.operand) {
       case OptionOperand::kNone:
+      case OptionOperand::kOperands:
         add(row, form, std::nullopt);
-        return;
-      case OptionOperand::kOptional:
-        add(row, form, takeOptionalValue(nextIsValue));
         return;
       case OptionOperand::kRequired:
         if (next_ == arguments_.size()) {
@@ -147,25 +157,13 @@ class Reader {
     }
   }
 
-  // An optional value that looks like an option is given after "--", which ends the
-  // options there: "--check -- -name".
-  std::optional<std::string> takeOptionalValue(bool nextIsValue) {
-    if (nextIsValue) {
-      return std::string(arguments_[next_++]);
-    }
-    if (next_ + 1 < arguments_.size() && arguments_[next_] == kEndOfOptions) {
-      next_ += 2;
-      return std::string(arguments_[next_ - 1]);
-    }
-    return std::nullopt;
-  }
-
   void add(const OptionRow& row, Form form, std::optional<std::string> value) {
     if (value && !row.choices.empty() && !isChoice(row, *value)) {
       fail("invalid value " + quoted(*value) + " for option " + quoted(typedName(row, form)) +
            " (one of: " + listedChoices(row.choices) + ")");
       return;
     }
+    operandsTaken_ = operandsTaken_ || takesOperands(row);
     result_.options.push_back(ParsedOption{row.longName, std::move(value)});
   }
 
@@ -175,10 +173,11 @@ class Reader {
   std::span<const std::string_view> arguments_;
   std::size_t next_ = 0;
   ParsedCommandLine result_;
+  bool operandsTaken_ = false;
   std::optional<UsageError> error_;
 };
 
-// "-h, --help", "    --charset=utf8|cp437|ascii", "    --check [FILE]".
+// "-h, --help", "    --charset=utf8|cp437|ascii", "    --check [FILE]...".
 std::string optionForms(const OptionRow& row) {
   std::string forms = row.shortName != '\0' ? std::string{'-', row.shortName} + ", " : "    ";
   forms += "--" + std::string(row.longName);
@@ -189,8 +188,8 @@ std::string optionForms(const OptionRow& row) {
     case OptionOperand::kRequired:
       forms += "=" + std::string(operand);
       break;
-    case OptionOperand::kOptional:
-      forms += " [" + std::string(operand) + "]";
+    case OptionOperand::kOperands:
+      forms += " [" + std::string(operand) + "]...";
       break;
   }
   return forms;
@@ -231,27 +230,48 @@ std::string wrappedDescription(std::string line, std::string_view description, s
   return text + line + "\n";
 }
 
-std::string helpText(const ProgramIdentity& program, std::span<const OptionRow> options) {
+std::string describedWithDefault(const OptionRow& row, std::span<const OptionDefault> defaults) {
+  std::string description(row.description);
+  for (const OptionDefault& given : defaults) {
+    if (given.option.longName() == row.longName) {
+      description += " (default: " + std::string(given.text) + ")";
+    }
+  }
+  return description;
+}
+
+std::string helpText(const ProgramIdentity& program, std::span<const OptionRow> options,
+                     std::span<const OptionDefault> defaults) {
   std::string text = "Usage: " + std::string(program.name) + " " + std::string(program.synopsis) +
-                     "\n" + std::string(program.summary) + "\n\nOptions:\n" + optionHelp(options);
+                     "\n" + std::string(program.summary) + "\n\nOptions:\n" +
+                     optionHelp(options, defaults);
   if (!program.epilogue.empty()) {
     text += "\n" + std::string(program.epilogue) + "\n";
   }
   return text;
 }
 
-}  // namespace
-
-bool ParsedCommandLine::has(std::string_view longName) const {
-  return std::any_of(options.begin(), options.end(),
+bool given(const ParsedCommandLine& parsed, std::string_view longName) {
+  return std::any_of(parsed.options.begin(), parsed.options.end(),
                      [&](const ParsedOption& option) { return option.longName == longName; });
 }
 
-std::optional<std::string> ParsedCommandLine::value(std::string_view longName) const {
+std::string versionText(const ProgramIdentity& program) {
+  return std::string(program.name) + " " + std::string(program.version) + "\n" +
+         std::string(program.copyright) + "\n" + std::string(program.licence) + "\n";
+}
+
+}  // namespace
+
+bool ParsedCommandLine::has(OptionName option) const {
+  return given(*this, option.longName());
+}
+
+std::optional<std::string> ParsedCommandLine::value(OptionName option) const {
   std::optional<std::string> last;
-  for (const ParsedOption& option : options) {
-    if (option.longName == longName && option.value) {
-      last = option.value;
+  for (const ParsedOption& typed : options) {
+    if (typed.longName == option.longName() && typed.value) {
+      last = typed.value;
     }
   }
   return last;
@@ -262,7 +282,8 @@ CommandLineReading parseCommandLine(std::span<const OptionRow> options,
   return Reader(options, arguments).read();
 }
 
-std::string optionHelp(std::span<const OptionRow> options) {
+std::string optionHelp(std::span<const OptionRow> options,
+                       std::span<const OptionDefault> defaults) {
   std::size_t formsWidth = 0;
   for (const OptionRow& row : options) {
     const std::size_t width = optionForms(row).size();
@@ -279,30 +300,34 @@ std::string optionHelp(std::span<const OptionRow> options) {
       line.clear();
     }
     line.resize(column, ' ');
-    text += wrappedDescription(std::move(line), row.description, column);
+    text += wrappedDescription(std::move(line), describedWithDefault(row, defaults), column);
   }
   return text;
 }
 
 CommandLineOutcome readCommandLine(const ProgramIdentity& program,
                                    std::span<const OptionRow> options,
-                                   std::span<const std::string_view> arguments) {
+                                   std::span<const std::string_view> arguments,
+                                   std::span<const OptionDefault> defaults) {
   CommandLineReading reading = parseCommandLine(options, arguments);
   if (const auto* error = std::get_if<UsageError>(&reading)) {
-    const std::string name(program.name);
-    return CommandLineAnswer{
-        kUsageExitStatus, "",
-        name + ": " + error->message + "\nTry '" + name + " --help' for more information.\n"};
+    return usageAnswer(program, error->message);
   }
   auto& parsed = std::get<ParsedCommandLine>(reading);
-  if (parsed.has("help")) {
-    return CommandLineAnswer{0, helpText(program, options), ""};
+  if (given(parsed, "help")) {
+    return CommandLineAnswer{kSuccessStatus, helpText(program, options, defaults), ""};
   }
-  if (parsed.has("version")) {
-    return CommandLineAnswer{
-        0, std::string(program.name) + " " + std::string(program.version) + "\n", ""};
+  if (given(parsed, "version")) {
+    return CommandLineAnswer{kSuccessStatus, versionText(program), ""};
   }
   return std::move(parsed);
+}
+
+CommandLineAnswer usageAnswer(const ProgramIdentity& program, std::string_view message) {
+  const std::string name(program.name);
+  return CommandLineAnswer{
+      kUsageExitStatus, "",
+      name + ": " + std::string(message) + "\nTry '" + name + " --help' for more information.\n"};
 }
 
 int printAnswer(const CommandLineAnswer& answer, std::string_view programName) {

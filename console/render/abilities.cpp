@@ -1,22 +1,8 @@
 #include "console/render/abilities.h"
 
-#include <algorithm>
-
 namespace console {
 
 namespace {
-
-int digitsOf(int number) {
-  int digits = 1;
-  for (; number >= 10; number /= 10) {
-    ++digits;
-  }
-  return digits;
-}
-
-std::size_t countLength(int count, Count form) {
-  return form == Count::kAlways || count != 1 ? static_cast<std::size_t>(digitsOf(count)) : 0;
-}
 
 void appendCount(std::string& out, int count, Count form) {
   if (form == Count::kAlways || count != 1) {
@@ -25,11 +11,6 @@ void appendCount(std::string& out, int count, Count form) {
 }
 
 }  // namespace
-
-const SequenceRow& sequenceRow(Sequence sequence) {
-  return *std::find_if(kSequenceRows.begin(), kSequenceRows.end(),
-                       [sequence](const SequenceRow& row) { return row.sequence == sequence; });
-}
 
 bool formMatches(const SequenceRow& row, std::string_view entryString) {
   switch (row.match) {
@@ -68,21 +49,6 @@ std::string sequenceBytes(Sequence sequence, int first, int second) {
   std::string out;
   appendSequence(out, sequence, first, second);
   return out;
-}
-
-std::size_t sequenceLength(Sequence sequence, int first, int second) {
-  const SequenceRow& row = sequenceRow(sequence);
-  switch (row.count) {
-    case Count::kNone:
-      return row.lead.size();
-    case Count::kUnlessOne:
-    case Count::kAlways:
-      return row.lead.size() + countLength(first, row.count) + 1;
-    case Count::kPlace:
-      return row.lead.size() + countLength(first, Count::kUnlessOne) +
-             (second == 1 ? 0 : 1 + countLength(second, Count::kAlways)) + 1;
-  }
-  return 0;
 }
 
 }  // namespace console

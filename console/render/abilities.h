@@ -101,7 +101,20 @@ inline constexpr std::array kSequenceRows = {
                 Count::kNone},
 };
 
-[[nodiscard]] const SequenceRow& sequenceRow(Sequence sequence);
+// The rows are in the order of Sequence, so that a row is found by its index.
+constexpr bool rowsInOrder() {
+  for (std::size_t i = 0; i < kSequenceRows.size(); ++i) {
+    if (static_cast<std::size_t>(kSequenceRows[i].sequence) != i) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(rowsInOrder());
+
+[[nodiscard]] constexpr const SequenceRow& sequenceRow(Sequence sequence) {
+  return kSequenceRows[static_cast<std::size_t>(sequence)];
+}
 
 // Whether an entry's string for the row's capability is the row's sequence.
 [[nodiscard]] bool formMatches(const SequenceRow& row, std::string_view entryString);
@@ -109,8 +122,40 @@ inline constexpr std::array kSequenceRows = {
 // The sequence's bytes with its count (for CUP, first is the row and second the column).
 void appendSequence(std::string& out, Sequence sequence, int first = 1, int second = 1);
 [[nodiscard]] std::string sequenceBytes(Sequence sequence, int first = 1, int second = 1);
-// Their length, without writing them.
-[[nodiscard]] std::size_t sequenceLength(Sequence sequence, int first = 1, int second = 1);
+namespace abilities_detail {
+
+constexpr std::size_t digitsOf(int number) {
+  std::size_t digits = 1;
+  for (; number >= 10; number /= 10) {
+    ++digits;
+  }
+  return digits;
+}
+
+constexpr std::size_t countLength(int count, Count form) {
+  return form == Count::kAlways || count != 1 ? digitsOf(count) : 0;
+}
+
+}  // namespace abilities_detail
+
+// Their length, without writing them: inline, as the cursor moves weigh many of them
+// for each move.
+[[nodiscard]] constexpr std::size_t sequenceLength(Sequence sequence, int first = 1,
+                                                   int second = 1) {
+  using abilities_detail::countLength;
+  const SequenceRow& row = sequenceRow(sequence);
+  switch (row.count) {
+    case Count::kNone:
+      return row.lead.size();
+    case Count::kUnlessOne:
+    case Count::kAlways:
+      return row.lead.size() + countLength(first, row.count) + 1;
+    case Count::kPlace:
+      return row.lead.size() + countLength(first, Count::kUnlessOne) +
+             (second == 1 ? 0 : 1 + countLength(second, Count::kAlways)) + 1;
+  }
+  return 0;
+}
 
 // What a terminal gets beyond the sequences every ANSI terminal understands (CUP, the
 // four moves, EL, ED, SGR 0/1/5/7/30-37/40-47); the first five save bytes and none of them

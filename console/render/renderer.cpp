@@ -958,11 +958,15 @@ void Renderer::returnToFocus(std::string& out, const Screen& screen, Place focus
   if (waitingToWrap || place_ == focus) {
     return;
   }
+  if (!savedCursorReturns(focus, start)) {
+    moveTo(out, screen, focus);
+    return;
+  }
   std::string move = bestMove(screen, focus, Arrival::kForErase);
-  if (savedCursorReturns(focus, start) && sequenceLength(Sequence::kSaveCursor) +
-                                                  sequenceLength(Sequence::kRestoreCursor) +
-                                                  penRestoreLength(start) <
-                                              move.size()) {
+  const std::size_t saveAndRestore = sequenceLength(Sequence::kSaveCursor) +
+                                     sequenceLength(Sequence::kRestoreCursor) +
+                                     penRestoreLength(start);
+  if (saveAndRestore < move.size()) {
     out.insert(start.length, sequenceBytes(Sequence::kSaveCursor));
     appendSequence(out, Sequence::kRestoreCursor);
     pen_ = start.pen;

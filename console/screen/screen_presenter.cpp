@@ -59,9 +59,11 @@ void ScreenPresenter::resized() {
   }
 }
 
+// Once: the host may leave before its device's last part goes.
 void ScreenPresenter::leave() noexcept {
   if (drawn_) {
     writer_.writeLeave();
+    drawn_ = false;
   }
 }
 

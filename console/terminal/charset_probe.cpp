@@ -1,5 +1,7 @@
 #include "console/terminal/charset_probe.h"
 
+#include "console/render/abilities.h"
+
 namespace console {
 
 namespace {
@@ -36,10 +38,10 @@ std::optional<std::pair<int, std::size_t>> numberAt(std::string_view bytes, std:
 // there.
 std::optional<std::pair<CursorReport, std::size_t>> reportAt(std::string_view bytes,
                                                              std::size_t at) {
-  if (bytes.substr(at, 2) != "\x1b[") {
+  if (bytes.substr(at, kCsi.size()) != kCsi) {
     return std::nullopt;
   }
-  const auto row = numberAt(bytes, at + 2);
+  const auto row = numberAt(bytes, at + kCsi.size());
   if (!row || row->second >= bytes.size() || bytes[row->second] != ';') {
     return std::nullopt;
   }

@@ -86,14 +86,6 @@ bool offersSymbol(std::string_view pairs, char symbol) {
   return false;
 }
 
-template <typename Value, std::size_t N>
-std::optional<Value> lookUp(const std::array<std::pair<std::string_view, Value>, N>& names,
-                            std::string_view text) {
-  const auto* match = std::find_if(names.begin(), names.end(),
-                                   [&](const auto& entry) { return entry.first == text; });
-  return match == names.end() ? std::nullopt : std::optional<Value>(match->second);
-}
-
 }  // namespace
 
 TerminalProfile chooseProfile(const TerminalRequests& requests, const LocaleSettings& locale,
@@ -129,7 +121,7 @@ TerminalFamily chooseFamily(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
     return TerminalFamily::kPcAnsi;
   }
-  const std::string_view term = terminal.term.value_or("");
+  const std::string term = terminal.term.value_or("");
   const bool named =
       isOneOf(term, kPcAnsiNames) ||
       std::any_of(kPcAnsiPrefixes.begin(), kPcAnsiPrefixes.end(),
@@ -250,14 +242,12 @@ std::optional<Charset> parseCharset(std::string_view text) {
 }
 
 std::optional<ColorMode> parseColorMode(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, ColorMode>, 5> kNames = {{
-      {"mono", ColorMode::kMono},
-      {"8", ColorMode::k8},
-      {"16", ColorMode::k16},
-      {"256", ColorMode::k256},
-      {"24bit", ColorMode::k24Bit},
-  }};
-  return lookUp(kNames, text);
+  for (const ColorModeRow& row : kColorModeRows) {
+    if (row.name == text) {
+      return row.mode;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace console

@@ -54,9 +54,6 @@ BoundedReading readBoundedFile(const std::filesystem::path& file, std::size_t li
   if (status.type() == std::filesystem::file_type::not_found) {
     return unreadable(std::strerror(ENOENT));
   }
-  if (std::filesystem::is_directory(status)) {
-    return {Outcome::kDirectory, {}, {}, std::nullopt};
-  }
   if (!std::filesystem::is_regular_file(status)) {
     return {Outcome::kNotRegularFile, {}, {}, std::nullopt};
   }

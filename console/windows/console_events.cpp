@@ -91,8 +91,11 @@ HANDLE ConsoleEvents::endingEvent() const {
   return state().ending;
 }
 
-int ConsoleEvents::endingStatus() const {
-  return state().status.load();
+std::optional<ProgramExit> ConsoleEvents::ending() const {
+  if (const int status = state().status.load(); status != 0) {
+    return ProgramExit{status, {}};
+  }
+  return std::nullopt;
 }
 
 }  // namespace console::windows

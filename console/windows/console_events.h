@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <optional>
+
+#include "console/base/program_exit.h"
+
 namespace console::windows {
 
 class ConsoleEvents {
@@ -23,8 +27,8 @@ class ConsoleEvents {
 
   // Signalled once an ending has come; for waits beside the input.
   [[nodiscard]] HANDLE endingEvent() const;
-  // The status the ending asks for; none before it has come.
-  [[nodiscard]] int endingStatus() const;
+  // The ending that has come, with the status it asks for; none before it has come.
+  [[nodiscard]] std::optional<ProgramExit> ending() const;
 };
 
 }  // namespace console::windows

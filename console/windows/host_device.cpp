@@ -17,15 +17,15 @@
 #include <utility>
 
 #include "console/base/program_exit.h"
-#include "console/base/time_of_day.h"
 #include "console/input/key_decoder.h"
 #include "console/input/key_script.h"
 #include "console/render/renderer.h"
-#include "console/screen/screen_presenter.h"
+#include "console/screen/portable_device.h"
 #include "console/windows/console_events.h"
 #include "console/windows/console_modes.h"
 #include "console/windows/host_screen.h"
 #include "console/windows/key_event_translation.h"
+#include "console/windows/stream_defaults.h"
 #include "console/windows/stream_reader.h"
 
 namespace console {
@@ -68,55 +68,38 @@ windows::KeyEvent keyEventOf(const KEY_EVENT_RECORD& record) {
                            static_cast<std::uint32_t>(record.dwControlKeyState)};
 }
 
-// What both devices share: the screen, the console's events, the bell, the clock.
-class HostDevice : public ConsoleDevice {
- public:
-  HostDevice(const HostDevice&) = delete;
-  HostDevice& operator=(const HostDevice&) = delete;
-  ~HostDevice() override { presenter_.leave(); }
-
-  void present(const Screen& screen, Cursor cursor) override {
-    checkEnding();
-    presenter_.present(screen, cursor);
-  }
-
-  void ringBell() override {
-    checkEnding();
-    presenter_.ringBells(1);
-  }
-
-  // An ending that came while the file was written cancels the save; one that comes
-  // once the file has its new text ends the program as the save would have.
-  void beforeFileReplaced() override { checkEnding(); }
-  void fileReplaced() override { saved_ = true; }
-
-  [[nodiscard]] Clock::time_point now() const override { return Clock::now(); }
-
-  [[nodiscard]] std::chrono::seconds localTimeOfDay(Clock::time_point t) const override {
-    const std::time_t seconds = Clock::to_time_t(t);
-    std::tm local{};
-    localtime_s(&local, &seconds);
-    return timeOfDay(local);
-  }
-
-  [[nodiscard]] bool interactive() const override { return interactive_; }
-
+// What the portable device draws through, set up before it and gone after its last
+// frame: standard input, the console's events and the frame writer.
+class ConsoleParts {
  protected:
-  // Whether the operator sits at both keyboard and screen, as interactive() answers.
-  enum class Operator { kPresent, kAbsent };
+  ConsoleParts(std::string_view programName, ConsoleEvents::Interrupt interrupt,
+               RenderOptions bytes)
+      : input_(GetStdHandle(STD_INPUT_HANDLE)),
+        events_(interrupt, input_),
+        frames_(windows::openFrameWriter(GetStdHandle(STD_OUTPUT_HANDLE), programName, bytes)) {}
 
+  HANDLE input_;
+  ConsoleEvents events_;
+  std::unique_ptr<windows::WindowsFrameWriter> frames_;
+};
+
+// What both devices share: the screen, the console's events, the clock's local time.
+class HostDevice : private ConsoleParts, public PortableDevice {
+ protected:
   HostDevice(std::string_view programName, ConsoleEvents::Interrupt interrupt, Operator seated,
              RenderOptions bytes)
-      : input_(GetStdHandle(STD_INPUT_HANDLE)),
-        interactive_(seated == Operator::kPresent),
-        events_(interrupt, input_),
-        frames_(windows::openFrameWriter(GetStdHandle(STD_OUTPUT_HANDLE), programName, bytes)),
-        presenter_(*frames_) {}
+      : ConsoleParts(programName, interrupt, bytes), PortableDevice(*frames_, seated) {}
 
-  void checkEnding() const {
-    if (const int status = events_.endingStatus(); status != 0) {
-      throw ProgramExit{saved_ ? 0 : status, {}};
+  void checkEnding() override {
+    if (std::optional<ProgramExit> ending = events_.ending()) {
+      end(std::move(*ending));
     }
+  }
+
+  [[nodiscard]] std::tm localTime(std::time_t seconds) const override {
+    std::tm local{};
+    localtime_s(&local, &seconds);
+    return local;
   }
 
   // Waits for the handle (the input, or what signals it) or an ending, until the
@@ -127,29 +110,21 @@ class HostDevice : public ConsoleDevice {
                                                FALSE, millisecondsUntil(deadline));
     checkEnding();
     if (woken == WAIT_FAILED) {
-      throw ProgramExit{kHangUpStatus, {}};
+      end(ProgramExit{kHangUpStatus, {}});
     }
     return woken == WAIT_OBJECT_0;
   }
 
-  void ringBells(int count) { presenter_.ringBells(count); }
-  void resized() { presenter_.resized(); }
+  void ringBells(int count) { presenter().ringBells(count); }
+  void resized() { presenter().resized(); }
   [[nodiscard]] std::optional<Position> screenCellAt(windows::BufferPoint cell) const {
     return frames_->screenCellAt(cell);
   }
   void dropKeysBehindNotice(std::deque<Key>& keys, std::size_t first) {
-    presenter_.dropKeysBehindNotice(keys, first);
+    presenter().dropKeysBehindNotice(keys, first);
   }
 
   [[nodiscard]] HANDLE input() const { return input_; }
-
- private:
-  HANDLE input_;
-  bool interactive_;
-  bool saved_ = false;
-  ConsoleEvents events_;
-  std::unique_ptr<windows::WindowsFrameWriter> frames_;
-  ScreenPresenter presenter_;
 };
 
 // The console calls of the input mode, on standard input.
@@ -231,14 +206,14 @@ class ConsoleInputDevice final : public HostDevice {
   void readEvents(std::deque<Key>& keys) {
     DWORD waiting = 0;
     if (GetNumberOfConsoleInputEvents(input(), &waiting) == 0) {
-      throw ProgramExit{kHangUpStatus, {}};
+      end(ProgramExit{kHangUpStatus, {}});
     }
     while (waiting > 0) {
       std::array<INPUT_RECORD, kEventsPerRead> records{};
       DWORD got = 0;
       if (ReadConsoleInputW(input(), records.data(), std::min<DWORD>(waiting, kEventsPerRead),
                             &got) == 0) {
-        throw ProgramExit{kHangUpStatus, {}};
+        end(ProgramExit{kHangUpStatus, {}});
       }
       waiting -= std::min(waiting, got);
       std::for_each_n(records.begin(), got, [&](const INPUT_RECORD& record) { act(record, keys); });
@@ -368,8 +343,8 @@ class StreamDevice final : public HostDevice {
 std::unique_ptr<ConsoleDevice> openHostDevice(std::string_view programName,
                                               const TerminalRequests& requests) {
   RenderOptions bytes;
-  bytes.charset = requests.charset.value_or(Charset::kUtf8);
-  bytes.colors = requests.colors.value_or(ColorMode::k16);
+  bytes.charset = requests.charset.value_or(kStreamCharset);
+  bytes.colors = requests.colors.value_or(kStreamColors);
   if (isConsoleInput(GetStdHandle(STD_INPUT_HANDLE))) {
     return std::make_unique<ConsoleInputDevice>(programName, bytes, requests.mouse);
   }

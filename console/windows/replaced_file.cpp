@@ -392,14 +392,10 @@ class WindowsReplacedFile final : public ReplacedFile {
     old_ = readAll(handle);
   }
 
-  OldTextCopy copyOldText() override {
-    const std::optional<std::filesystem::path> folder = userStateFolder();
-    if (!folder) {
-      return {.file = {}, .error = FileError::kPathNotFound};
-    }
-    std::filesystem::path copy = oldTextCopyIn(*folder, target_);
-    const std::optional<FileError> error = writeCopy(copy, old_);
-    return {.file = std::move(copy), .error = error};
+  std::optional<std::filesystem::path> stateFolder() const override { return userStateFolder(); }
+
+  std::optional<FileError> writeOldText(const std::filesystem::path& copy) override {
+    return writeCopy(copy, old_);
   }
 
   // The new text over the old from the start, then cut to its length.

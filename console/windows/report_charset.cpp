@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "console/windows/stream_defaults.h"
+
 namespace console {
 
 // Text for a console goes to it as UTF-16 from UTF-8 (console_text.cpp), whatever its
@@ -12,7 +14,7 @@ Charset reportCharset(std::optional<Charset> requested) {
   if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0) {
     return Charset::kUtf8;
   }
-  return requested.value_or(Charset::kUtf8);
+  return requested.value_or(kStreamCharset);
 }
 
 }  // namespace console

@@ -16,11 +16,12 @@ namespace {
 class SaveConsoleEvents final : public ReplaceHooks {
  public:
   void beforeFileReplaced() override { rule_.beforeFileReplaced(); }
+  void fileReplaced() override { rule_.fileReplaced(); }
 
  private:
   windows::ConsoleEvents events_{windows::ConsoleEvents::Interrupt::kEnding,
                                  GetStdHandle(STD_INPUT_HANDLE)};
-  SaveEnding rule_{[this] { return events_.endingStatus(); }};
+  SaveEnding rule_{[this] { return events_.ending(); }};
 };
 
 }  // namespace

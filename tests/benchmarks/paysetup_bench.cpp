@@ -859,18 +859,24 @@ int runBenchmarks() {
     TerminalSession session(floor);
     floorFirst = settledFrame(session);
   }
+  // A terminal that never answers the probe: the start screen must not wait for it.
+  TerminalSession::Options silent = editor;
+  silent.answersQueries = false;
   std::vector<double> editorStarts;
+  std::vector<double> silentStarts;
   std::vector<double> dialogStarts;
   std::vector<double> whiptailStarts;
   std::vector<double> floorStarts;
   for (int run = 0; run < kStartRuns; ++run) {
     editorStarts.push_back(millisecondsToFrame(editor, editorFirst));
+    silentStarts.push_back(millisecondsToFrame(silent, editorFirst));
     dialogStarts.push_back(millisecondsToFrame(dialog, dialogPeer.first));
     whiptailStarts.push_back(millisecondsToFrame(whiptail, whiptailPeer.first));
     floorStarts.push_back(millisecondsToFrame(floor, floorFirst));
   }
   const double floorStart = median(floorStarts);
   const double editorStart = median(editorStarts) - floorStart;
+  const double silentStart = median(silentStarts) - floorStart;
   const double dialogStart = median(dialogStarts) - floorStart;
   const double whiptailStart = median(whiptailStarts) - floorStart;
 
@@ -937,6 +943,10 @@ int runBenchmarks() {
                     fixed(editorStart, 2), none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
                     "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
                     result(editorStart <= dialogStart * 0.2)});
+  others.push_back({"The same at a terminal that never answers the probe", fixed(silentStart, 2),
+                    none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
+                    "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
+                    result(silentStart <= dialogStart * 0.2)});
   others.push_back({"Peak resident memory at the menu (VmHWM), KiB",
                     std::to_string(figures.peakKiB), std::to_string(ncursesPeer.peakKiB),
                     std::to_string(dialogPeer.peakKiB), std::to_string(whiptailPeer.peakKiB),

@@ -98,26 +98,43 @@ INSTANTIATE_TEST_SUITE_P(
              testing_support::argumentsName(info.param.arguments);
     });
 
-// The help is read as it was sent, so that a line wider than the terminal cannot hide in
-// the screen's wrapping.
+// What the program sends the terminal when given the one argument, read as it was
+// sent, so that a line wider than the terminal cannot hide in the screen's wrapping.
+std::string answerTo(const Program& program, const char* argument) {
+  testing_support::TemporaryDirectory directory("answer");
+  TerminalSession::Options options;
+  options.argv = {program.path, argument};
+  options.workingDirectory = directory.path();
+  TerminalSession session(options);
+  EXPECT_EQ(session.waitForExit(), 0) << session.screenText();
+  return session.received();
+}
+
 TEST(HelpText, StartsWithTheUsageLineAndFitsSeventyNineColumns) {
   for (const Program& program : {kPaysetup, kPrompter}) {
     const std::string name = fs::path(program.path).filename().string();
     SCOPED_TRACE(name);
-    testing_support::TemporaryDirectory directory("help-width");
-    TerminalSession::Options options;
-    options.argv = {program.path, "--help"};
-    options.workingDirectory = directory.path();
-    TerminalSession session(options);
-    ASSERT_EQ(session.waitForExit(), 0) << session.screenText();
-
-    std::istringstream lines(session.received());
+    std::istringstream lines(answerTo(program, "--help"));
     std::string line;
     std::getline(lines, line);
     EXPECT_EQ(line, "Usage: " + name + " [OPTION]...\r");
     for (; std::getline(lines, line);) {
       EXPECT_LE(line.size(), 79U + 1U) << "wider than 79 columns: " << line;  // with its CR
     }
+  }
+}
+
+// As GNU tools answer it: the version line, the copyright line, the licence line.
+TEST(VersionText, IsTheVersionThenTheCopyrightThenTheLicence) {
+  for (const Program& program : {kPaysetup, kPrompter}) {
+    const std::string name = fs::path(program.path).filename().string();
+    SCOPED_TRACE(name);
+    EXPECT_EQ(answerTo(program, "--version"),
+              name + " " PAYSETUP_VERSION
+                     "\r\n"
+                     "Copyright (c) The paysetup authors\r\n"
+                     "License MIT <https://opensource.org/licenses/MIT>: "
+                     "no warranty.\r\n");
   }
 }
 

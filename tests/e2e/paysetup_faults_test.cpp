@@ -554,6 +554,14 @@ const InjectedSave kInjectedSaves[] = {
     {"RenameFails", "rename,renameat,renameat2:error=EIO:when=1", 1, false, ""},
     // The scan for what killed saves left: the folder's second read.
     {"FolderScanFails", "getdents64:error=EIO:when=2", 1, false, ""},
+    // Whatever ends the program once the file has its new text, the save stands and its
+    // warnings are said.
+    {"EndingSignalAfterTheRenameWhileTheFolderSyncFails", "fsync:error=EIO:signal=SIGTERM:when=2",
+     0, true,
+     "paysetup: credit.cnf is saved, but its folder could not be synced to the disk "
+     "(Device I/O error)\n"},
+    {"ScreenReaderGoneAfterTheRename", "rename,renameat,renameat2:signal=SIGPIPE:when=1", 0, true,
+     ""},
 };
 
 class InjectedSaving : public PaysetupFaults, public ::testing::WithParamInterface<InjectedSave> {};
@@ -595,6 +603,54 @@ TEST_P(InjectedSaving, TheOutcomeAndTheStatusAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, InjectedSaving, ::testing::ValuesIn(kInjectedSaves),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Keys from a file and the screen into one: once credit.cnf is renamed into place, a
+// screen that refuses every byte (EPIPE, a reader gone) ends the program with 0. strace
+// counts the writes before the rename in one run and fails those after it in a second.
+TEST_F(PaysetupFaults, AScreenGoneAfterTheRenameLeavesTheSaveAndStatusZero) {
+  const std::string strace = workingStrace(PAYSETUP_PATH);
+  if (strace.empty()) {
+    GTEST_SKIP() << "strace is missing or cannot trace here";
+  }
+  writeOldConfig(kReadWrite);
+  const testing_support::TemporaryDirectory scratch("paysetup-screen-gone");
+  const fs::path keys = scratch.path() / "keys";
+  const fs::path log = scratch.path() / "log";
+  std::ofstream(keys, std::ios::binary) << "OK\r" << kUp << kEnter;
+  const auto runTraced = [&](const std::vector<std::string>& tracing) {
+    TerminalSession::Options options = paysetup();
+    options.argv = {"/bin/sh", "-c", "exec \"$@\" >\"$0\"", (scratch.path() / "screen").string(),
+                    strace,    "-qq"};
+    options.argv.insert(options.argv.end(), tracing.begin(), tracing.end());
+    options.argv.emplace_back(PAYSETUP_PATH);
+    options.environment.push_back(kNoLeakCheckUnderTrace);
+    options.standardInputFile = keys;
+    TerminalSession session(options);
+    return session.waitForExit();
+  };
+
+  ASSERT_EQ(runTraced({"-o", log.string(), "-e", "trace=write,rename,renameat,renameat2"}), 0);
+  std::istringstream calls(testing_support::fileContents(log).value_or(""));
+  int writesBefore = 0;
+  int writesAfter = 0;
+  bool renamed = false;
+  for (std::string call; std::getline(calls, call);) {
+    renamed = renamed || call.rfind("rename", 0) == 0;
+    if (call.rfind("write(", 0) == 0) {
+      ++(renamed ? writesAfter : writesBefore);
+    }
+  }
+  ASSERT_TRUE(renamed);
+  ASSERT_GT(writesAfter, 0) << "the screen is written after the rename";
+  writeOldConfig(kReadWrite);
+
+  EXPECT_EQ(runTraced({"-o", "/dev/null", "-e", "trace=write", "-e",
+                       "inject=write:error=EPIPE:when=" + std::to_string(writesBefore + 1) + "+"}),
+            0);
+  EXPECT_EQ(testing_support::fileContents(door_.configFile()).value_or("").substr(0, 2), "\r\n")
+      << "the new, empty record";
+  EXPECT_EQ(testing_support::fileContents(door_.path() / backupName()), kOldConfig);
+}
 
 TEST_F(PaysetupFaults, ASaveKilledOnTheWayLeavesANewFileThatTheNextSaveRemoves) {
   const std::string strace = workingStrace(PAYSETUP_PATH);
@@ -735,8 +791,10 @@ TEST_P(InPlaceSaving, KeepsTheOldTextAndTellsWhereItIs) {
     if (strace.empty()) {
       GTEST_SKIP() << "strace is missing or cannot trace here";
     }
-    const std::vector<std::string> traced =
+    std::vector<std::string> traced =
         testing_support::tracedCommand(strace, "pread64,ftruncate", save.injection, PAYSETUP_PATH);
+    // Only the calls on credit.cnf: the loader and the sanitizers read with pread too.
+    traced.insert(traced.begin() + 1, {"-P", door_.configFile().string()});
     command.insert(command.end(), traced.begin(), traced.end());
   } else {
     appendPaysetupCommand(command);

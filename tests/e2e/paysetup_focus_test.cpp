@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "editor/main_screen.h"
@@ -93,11 +94,12 @@ std::vector<FocusCase> focusCases(bool screenReader) {
     return [item](const TerminalSession& s) { return highlighted(s, item); };
   };
   auto shows = [](std::string text) {
-    return
-        [text](const TerminalSession& s) { return s.screenText().find(text) != std::string::npos; };
+    return [text = std::move(text)](const TerminalSession& s) {
+      return s.screenText().find(text) != std::string::npos;
+    };
   };
   auto field = [](std::string text) {
-    return [text](const TerminalSession& s) {
+    return [text = std::move(text)](const TerminalSession& s) {
       const int last = kFieldColumn + static_cast<int>(text.size());
       return asciiCells(s, itemRow(1), kFieldColumn, last) == text + "?";
     };

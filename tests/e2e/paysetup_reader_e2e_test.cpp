@@ -68,7 +68,7 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
            {{"--check", "warned.cnf"}, 0, "warned.cnf:14: warning: "},
            {{"--check", "broken.cnf"}, 1, "broken.cnf:1: error: "},
            {{"--check", "missing.cnf"}, 1, "missing.cnf: error: No such file or directory"},
-           {{"--check", "folder"}, 1, "folder: error: is a directory"},
+           {{"--check", "folder"}, 1, "folder: error: not a regular file"},
            {{"--check", "fifo"}, 1, "fifo: error: not a regular file"},
            {{"--check", "/dev/zero"}, 1, "/dev/zero: error: not a regular file"},
            {{"--check", "huge.cnf"},
@@ -80,7 +80,7 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
             1,
             "(standard input): error: larger than the limit of 65536 bytes",
             "/dev/zero"},
-           {{"--check", "a", "b"}, 2, "paysetup: "},
+           {{"x.cnf"}, 2, "paysetup: unexpected operand 'x.cnf'"},
            {{"--check", "--edit"}, 2, "paysetup: --check and --edit do not go together"},
            {{"--bogus"}, 2, "paysetup: unrecognized option"},
        }) {
@@ -103,6 +103,50 @@ TEST_F(PaysetupReading, CheckExitStatusAndReport) {
   rusage children{};
   ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &children), 0);
   EXPECT_LT(children.ru_maxrss, 64L * 1024) << "KiB";
+}
+
+// --check's files are operands, before, between or after the options, any number of them,
+// as a compiler takes its sources: each reported under its own name, in the order named,
+// and the status 1 if any of them has an error. "--" still ends the options.
+TEST_F(PaysetupReading, CheckTakesEveryFileNamedWhereverTheOptionsStand) {
+  write("good.cnf", kSound);
+  write("warned.cnf", std::string(kSound).replace(kSound.find("\r\nY\r\n") + 2, 1, "x"));
+  write("broken.cnf", "Pat\n");
+  write("-dash.cnf", "Pat\n");
+  const std::string warned = "warned.cnf:14: warning: flag \"x\" is not Y, N, y or n";
+  const std::string broken = "broken.cnf:1: error: line ends in LF without CR";
+  struct Run {
+    std::vector<std::string> arguments;
+    int status;
+    std::vector<std::string> rows;  // the report's rows, each as it starts
+  };
+  for (const Run& run : std::vector<Run>{
+           {{"--check", "--charset=ascii", "good.cnf"}, 0, {}},
+           {{"good.cnf", "--charset=ascii", "--check"}, 0, {}},
+           {{"--check", "good.cnf", "warned.cnf"}, 0, {warned}},
+           {{"--check", "warned.cnf", "--charset", "ascii", "broken.cnf", "good.cnf"},
+            1,
+            {warned, broken, "broken.cnf:2: error: "}},
+           {{"--check", "missing.cnf", "good.cnf"},
+            1,
+            {"missing.cnf: error: No such file or directory"}},
+           {{"--check", "--", "-dash.cnf", "--edit"},
+            1,
+            {"-dash.cnf:1: error: ", "-dash.cnf:2: error: ",
+             "--edit: error: No such file or directory"}},
+           {{"--check=good.cnf", "broken.cnf"}, 1, {broken, "broken.cnf:2: error: "}},
+       }) {
+    TerminalSession session(paysetup(run.arguments));
+    ASSERT_EQ(session.waitForExit(), run.status) << run.arguments.back();
+    for (std::size_t row = 0; row <= run.rows.size(); ++row) {
+      const std::string expected = row < run.rows.size() ? run.rows[row] : "";
+      EXPECT_EQ(session.rowText(static_cast<int>(row) + 1).substr(0, expected.size()), expected)
+          << session.screenText();
+    }
+    EXPECT_EQ(session.rowText(static_cast<int>(run.rows.size()) + 1).find_first_not_of(' '),
+              std::string::npos)
+        << session.screenText();
+  }
 }
 
 // Standard input is checked as it comes: a problem is reported while the pipe is still

@@ -1,8 +1,11 @@
 // The real prompter program on a terminal: a quiet successful run, and the failure report
 // when credit.txt is read-only, which waits for a key only when a user is there to press one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,6 +116,22 @@ TEST_F(PrompterEndToEnd, ReportsOnStandardErrorWithoutWaitingWhenInputIsNotATerm
   expectOldPromptFileUntouched();
 }
 
+// Another prompter's save holds credit.txt's lock: this one waits for it, then saves.
+TEST_F(PrompterEndToEnd, WaitsWhileAnotherPrompterHoldsTheLock) {
+  const fs::path lock = directory_.path() / ".credit.txt.lock";
+  const int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  TerminalSession session(prompter());
+  EXPECT_EQ(session.waitForExit(300ms), TerminalSession::kStillRunning);
+  EXPECT_FALSE(fs::exists(promptFile())) << "nothing is written while the lock is held";
+
+  close(held);
+  EXPECT_EQ(session.waitForExit(), 0);
+  EXPECT_EQ(fs::file_size(promptFile()), 1050U);
+  expectOnlyPromptFileInDirectory();
+}
+
 // The scan for what killed saves left fails on the folder's second read.
 TEST_F(PrompterEndToEnd, AFolderThatCannotBeReadIsReportedAndTheOldFileKept) {
   const std::string strace = testing_support::workingStrace(PROMPTER_PATH);
@@ -166,12 +185,14 @@ TEST_F(PrompterEndToEnd, AStopAtTheKeyPromptHandsBackTheTerminalAndContinuingWai
 }
 
 // An ending signal brought by strace at one step of the save: before the new file takes
-// the name it cancels everything; from the rename on the save completes, .bak and all.
+// the name it cancels everything; from the rename on the save completes, .bak and all,
+// and what it could not finish is said.
 struct InjectedSignal {
   const char* name;
   const char* injection;  // strace's -e inject= argument
   int status;
   bool saved;
+  const char* warning;
 };
 
 void PrintTo(const InjectedSignal& injected, std::ostream* out) {
@@ -179,8 +200,11 @@ void PrintTo(const InjectedSignal& injected, std::ostream* out) {
 }
 
 const InjectedSignal kInjectedSignals[] = {
-    {"WhileTheFileSyncs", "fsync:signal=SIGTERM:when=1", 128 + SIGTERM, false},
-    {"AtTheRename", "rename,renameat,renameat2:signal=SIGTERM:when=1", 0, true},
+    {"WhileTheFileSyncs", "fsync:signal=SIGTERM:when=1", 128 + SIGTERM, false, ""},
+    {"AtTheRename", "rename,renameat,renameat2:signal=SIGTERM:when=1", 0, true, ""},
+    {"WhileTheFolderSyncFailsAfterTheRename", "fsync:error=EIO:signal=SIGTERM:when=2", 0, true,
+     "prompter: credit.txt is saved, but its folder could not be synced to the disk (Device I/O "
+     "error)\n"},
 };
 
 class PrompterSignalWhileSaving : public PrompterEndToEnd,
@@ -199,9 +223,11 @@ TEST_P(PrompterSignalWhileSaving, KeepsTheSaveRule) {
   options.argv = testing_support::tracedCommand(strace, "fsync,rename,renameat,renameat2",
                                                 injected.injection, PROMPTER_PATH);
   options.environment.push_back(testing_support::kNoLeakCheckUnderTrace);
+  options.captureStandardError = true;
   TerminalSession session(options);
 
   EXPECT_EQ(session.waitForExit(), injected.status) << session.screenText();
+  EXPECT_EQ(session.standardError(), injected.warning);
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(directory_.path())) {
     entries.push_back(entry.path().filename());

@@ -138,7 +138,11 @@ EditorRun editItem1AndSave(TerminalSession& session,
 class WindowsProgramsUnderWine : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The ARM builds leave these tests to the amd64 suite; a native one has them all.
     if (const auto reason = whyNotRunnable()) {
+      if (TESTS_RUN_NATIVELY) {
+        FAIL() << *reason << " (tools/install-dependencies windows installs it)";
+      }
       GTEST_SKIP() << *reason;
     }
     fs::create_directory(linuxDoor());

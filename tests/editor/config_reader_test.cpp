@@ -133,20 +133,19 @@ INSTANTIATE_TEST_SUITE_P(
             "text_after_terminator", withLines([](auto& l) { l.push_back(""); }), {{23, kError}}},
         ReaderCase{"byte_0_in_a_setting", withLine(2, std::string("The\0Board", 9)), {{2, kError}}},
         ReaderCase{"byte_26_in_an_answer", withLine(18, "C:\\A\x1a.ANS"), {{18, kError}}},
-        ReaderCase{"empty_directory", withLine(6, ""), {{6, kWarning}}},
-        ReaderCase{"empty_display_line", withLine(7, ""), {{7, kWarning}}},
+        // An item never visited is saved empty, required or not.
+        ReaderCase{"empty_directory", withLine(6, ""), {}},
+        ReaderCase{"empty_display_line", withLine(7, ""), {}},
+        ReaderCase{"empty_rate_with_a_divisor", withLine(8, ""), {{9, kWarning}}},
+        ReaderCase{"empty_tax_display_line", withLine(10, ""), {}},
         ReaderCase{
-            "empty_rate_leaves_its_divisor_alone", withLine(8, ""), {{8, kWarning}, {9, kWarning}}},
-        ReaderCase{"empty_tax_display_line", withLine(10, ""), {{10, kWarning}}},
-        ReaderCase{"empty_tax_rate_and_divisor",
-                   withLines([](auto& l) { l[10] = l[11] = ""; }),
-                   {{11, kWarning}}},
+            "empty_tax_rate_and_divisor", withLines([](auto& l) { l[10] = l[11] = ""; }), {}},
         ReaderCase{"directory_without_backslash", withLine(5, "C:\\INV"), {{5, kWarning}}},
         ReaderCase{"display_line_without_colon", withLine(10, "Tax"), {{10, kWarning}}},
         ReaderCase{"divisor_not_of_the_rate_length", withLine(9, "100"), {{9, kWarning}}},
         ReaderCase{"rate_too_long_for_any_divisor", withLine(11, "8250"), {{12, kWarning}}},
         ReaderCase{"state_code_longer_than_3", withLine(13, "ALLX"), {{13, kWarning}}},
-        ReaderCase{"flag_empty", withLine(14, ""), {{14, kWarning}}},
+        ReaderCase{"flag_empty", withLine(14, ""), {}},
         ReaderCase{"flag_of_two_characters", withLine(15, "YY"), {{15, kWarning}}},
         ReaderCase{"flag_not_y_or_n", withLine(16, "x"), {{16, kWarning}}},
         ReaderCase{
@@ -212,8 +211,8 @@ TEST(ReadConfig, AControlCharacterWarningNamesTheCharacter) {
   }
 }
 
-// Values and file names are shown, never acted on; a backslash is doubled only where
-// it would otherwise read as the start of a shown byte.
+// Values and file names are shown, never acted on; backslashes are doubled only where
+// they would otherwise read as the start of a shown byte.
 TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
   struct Case {
     std::string value;
@@ -227,7 +226,9 @@ TEST(CheckReport, QuotesControlBytesAndConvertsTheCodePage) {
       {"a\nb\x7f", console::Charset::kUtf8, "\"a\\x0ab\\x7f\""},
       {"\\x1b", console::Charset::kUtf8, "\"\\\\x1b\""},
       {"\\\x1b", console::Charset::kUtf8, "\"\\\\\\x1b\""},
-      {"\\\\", console::Charset::kUtf8, "\"\\\\\\\""},
+      {"\\\\", console::Charset::kUtf8, "\"\\\\\""},
+      {"\\\\x", console::Charset::kUtf8, "\"\\\\\\\\x\""},
+      {"\\\\\x1b", console::Charset::kUtf8, "\"\\\\\\\\\\x1b\""},
       {"caf\x82", console::Charset::kUtf8, "\"caf\xc3\xa9\""},
       {"caf\x82", console::Charset::kCp437, "\"caf\x82\""},
       {"caf\x82", console::Charset::kAscii, "\"caf\\x82\""},
@@ -259,6 +260,12 @@ TEST(CheckReport, QuotesControlsAndBytesOutsideTheCharsetInFileNames) {
       {"caf\xc3\xa9\xe2\x82\xac.cnf",
        {"caf\xc3\xa9\xe2\x82\xac.cnf", "caf\xc3\xa9\xe2\x82\xac.cnf",
         "caf\xc3\xa9\xe2\\x82\xac.cnf", "caf\\xc3\\xa9\\xe2\\x82\\xac.cnf"}},
+      // A Windows name for a long or unusual path, and a network share, as typed.
+      {"\\\\?\\Z:\\door\\credit.cnf",
+       {"\\\\?\\Z:\\door\\credit.cnf", "\\\\?\\Z:\\door\\credit.cnf", "\\\\?\\Z:\\door\\credit.cnf",
+        "\\\\?\\Z:\\door\\credit.cnf"}},
+      {"\\\\server\\door",
+       {"\\\\server\\door", "\\\\server\\door", "\\\\server\\door", "\\\\server\\door"}},
       {"C:\\\xc3\xa9\\x",
        {"C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x", "C:\\\\\xc3\xa9\\\\x",
         "C:\\\\\\xc3\\xa9\\\\x"}},

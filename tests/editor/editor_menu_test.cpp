@@ -1,6 +1,7 @@
 // paysetup's start-up, main screen, menu navigation, clock and saving, run in-process.
 #include <gtest/gtest.h>
 
+#include "editor/config_reader.h"
 #include "tests/support/editor_scenario.h"
 #include "tests/support/main_screen_layout.h"
 
@@ -143,6 +144,8 @@ TEST(MainMenu, SavingAtOnceWritesSixteenEmptyLinesAndTheTerminator) {
   expected += "***\r\n";
   EXPECT_EQ(s.savedFile(), expected);
   EXPECT_EQ(expected.size(), 37U);
+  // What the editors save for items never visited is no problem to --check.
+  EXPECT_EQ(editor::readConfig(expected).problems, std::vector<editor::ConfigProblem>{});
   // The main screen stays, nothing highlighted.
   EXPECT_EQ(highlightedItem(s.screen()), 0);
   EXPECT_EQ(differences(s.screen(), mainScreenLayout("", "12:00:00"), 2, 25), "");

@@ -278,14 +278,17 @@ TEST_F(LineFileTest, TheHooksHearOfTheReplaceOnceTheFileHasItsNewText) {
 }
 
 // A shared door folder: the operator may write credit.cnf but create nothing beside it.
-// The old text is copied to the operator's own state folder first.
-TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
+// The old text is copied to the operator's own state folder first, where it can be.
+class LineFileInPlace : public LineFileTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LineFileInPlace, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlace) {
+  const bool stateWritable = GetParam();
   const TemporaryDirectory state{"line_file_state"};
   const fs::path copy = state.path() / "paysetup" / kBackupName;
   writeBytes(target(), kOldBytes + kOldBytes);
   writeBytes(backup(), "an older backup");
   fs::permissions(target(), fs::perms(0666));
-  fs::permissions(state.path(), fs::perms(0777));
+  fs::permissions(state.path(), fs::perms(stateWritable ? 0777 : 0555));
   const std::string outcome = testing_support::asOrdinaryUser(dir.path(), [&] {
     fs::permissions(dir.path(), fs::perms(0555));
     setenv("XDG_STATE_HOME", state.path().c_str(), 1);
@@ -298,15 +301,23 @@ TEST_F(LineFileTest, AFolderThatTakesNoNewFileGetsTheWritableFileRewrittenInPlac
   });
   fs::permissions(dir.path(), fs::perms(0755));
 
-  EXPECT_EQ(outcome, "saved\n" + std::string(kName) +
-                         " is saved, but in place: its folder takes no new file, so its old text "
-                         "is kept as " +
-                         copy.string() + ", not as " + kBackupName);
+  const std::string inPlace = "saved\n" + std::string(kName) +
+                              " is saved, but in place: its folder takes no new file, so its old "
+                              "text ";
+  if (stateWritable) {
+    EXPECT_EQ(outcome, inPlace + "is kept as " + copy.string() + ", not as " + kBackupName);
+    EXPECT_EQ(fileContents(copy), kOldBytes + kOldBytes);
+  } else {
+    EXPECT_EQ(outcome, inPlace + "could not be kept as " + kBackupName + ", nor as " +
+                           copy.string() + " (Path/File access error)");
+  }
   EXPECT_EQ(fileContents(target()), "new\r\n");
-  EXPECT_EQ(fileContents(copy), kOldBytes + kOldBytes);
   EXPECT_EQ(fileContents(backup()), "an older backup");
   EXPECT_EQ(entries(dir.path()), (std::set<std::string>{kName, kBackupName}));
 }
+
+INSTANTIATE_TEST_SUITE_P(StateFolder, LineFileInPlace, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Writable" : "ReadOnly"; });
 
 struct RefusedOpenCase {
   const char* name;

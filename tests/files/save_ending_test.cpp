@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,7 +36,12 @@ class SaveEndingTest : public ::testing::Test {
 
   // The status the save ends with: ProgramExit's, or 0 once it is done.
   int save(int& endingStatus) {
-    console::SaveEnding rule{[&] { return endingStatus; }};
+    console::SaveEnding rule{[&]() -> std::optional<console::ProgramExit> {
+      if (endingStatus == 0) {
+        return std::nullopt;
+      }
+      return console::ProgramExit{endingStatus, {}};
+    }};
     console::LineFiles files{folder_.path(), rule};
     try {
       files.openForOutput(kName, 1);

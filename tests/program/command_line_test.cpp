@@ -28,7 +28,7 @@ constexpr std::array kOptions = {
     OptionRow{.longName = "version", .shortName = 'V', .description = "show the version"},
     OptionRow{.longName = "check",
               .shortName = 'c',
-              .operand = OptionOperand::kOptional,
+              .operand = OptionOperand::kOperands,
               .operandName = "FILE",
               .description = "check a file"},
     OptionRow{.longName = "charset",
@@ -42,9 +42,14 @@ constexpr std::array kOptions = {
               .description = "a name"},
 };
 
+constexpr console::OptionName kCheck{kOptions, "check"};
+constexpr console::OptionName kHelpOption{kOptions, "help"};
+constexpr console::OptionName kCharset{kOptions, "charset"};
+
 struct Accepted {
   std::vector<std::string_view> arguments;
   std::vector<ParsedOption> options;
+  std::vector<std::string> operands{};
 };
 
 // A case shows as its arguments in test names and failures.
@@ -83,18 +88,26 @@ const std::vector<Accepted> kAccepted = {
     {{"-nBob"}, {{"name", value("Bob")}}},
     {{"-n", "Bob"}, {{"name", value("Bob")}}},
     {{"-hnBob"}, {{"help", none()}, {"name", value("Bob")}}},
-    // An optional operand: attached, or the next argument unless it is an option.
+    // Operands, for the option that takes them: any number, wherever the options stand;
+    // one attached to that option comes in its place.
     {{"--check"}, {{"check", none()}}},
-    {{"--check=door.cnf"}, {{"check", value("door.cnf")}}},
-    {{"--check", "door.cnf"}, {{"check", value("door.cnf")}}},
-    {{"--check", "-"}, {{"check", value("-")}}},
+    {{"--check", "door.cnf"}, {{"check", none()}}, {"door.cnf"}},
+    {{"--check", "-"}, {{"check", none()}}, {"-"}},
     {{"--check", "-V"}, {{"check", none()}, {"version", none()}}},
+    {{"--check", "a.cnf", "b.cnf"}, {{"check", none()}}, {"a.cnf", "b.cnf"}},
+    {{"--check", "--charset=ascii", "door.cnf"},
+     {{"check", none()}, {"charset", value("ascii")}},
+     {"door.cnf"}},
+    {{"a.cnf", "--charset", "ascii", "-c", "b.cnf"},
+     {{"charset", value("ascii")}, {"check", none()}},
+     {"a.cnf", "b.cnf"}},
+    {{"--check=door.cnf", "b.cnf"}, {{"check", none()}}, {"door.cnf", "b.cnf"}},
     {{"-c"}, {{"check", none()}}},
-    {{"-cdoor.cnf"}, {{"check", value("door.cnf")}}},
-    {{"-c", "door.cnf"}, {{"check", value("door.cnf")}}},
-    // ... or the one argument after "--", whatever it looks like.
-    {{"--check", "--", "-dash.cnf"}, {{"check", value("-dash.cnf")}}},
-    {{"-c", "--", "--help"}, {{"check", value("--help")}}},
+    {{"-cdoor.cnf"}, {{"check", none()}}, {"door.cnf"}},
+    {{"-c", "door.cnf"}, {{"check", none()}}, {"door.cnf"}},
+    // After "--" every argument is an operand, whatever it looks like.
+    {{"--check", "--", "-dash.cnf"}, {{"check", none()}}, {"-dash.cnf"}},
+    {{"-c", "--", "--help", "-"}, {{"check", none()}}, {"--help", "-"}},
     {{"--check", "--"}, {{"check", none()}}},
 };
 
@@ -106,6 +119,7 @@ TEST_P(AcceptedForm, GivesTheOptionsInTheOrderTyped) {
   ASSERT_TRUE(std::holds_alternative<ParsedCommandLine>(reading))
       << std::get<UsageError>(reading).message;
   EXPECT_EQ(std::get<ParsedCommandLine>(reading).options, GetParam().options);
+  EXPECT_EQ(std::get<ParsedCommandLine>(reading).operands, GetParam().operands);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, AcceptedForm, ::testing::ValuesIn(kAccepted), [](const auto& info) {
@@ -122,8 +136,10 @@ const std::vector<Refused> kRefused = {
     {{""}, "unexpected operand ''"},
     {{"-"}, "unexpected operand '-'"},
     {{"--", "--help"}, "unexpected operand '--help'"},
-    {{"--check", "--", "a.cnf", "b.cnf"}, "unexpected operand 'b.cnf'"},
+    // Operands without the option that takes them; after "--" it is an operand itself.
     {{"--help", "--", "a.cnf"}, "unexpected operand 'a.cnf'"},
+    {{"a.cnf", "--charset=ascii"}, "unexpected operand 'a.cnf'"},
+    {{"--", "a.cnf", "--check"}, "unexpected operand 'a.cnf'"},
     {{"--help", "extra"}, "unexpected operand 'extra'"},
     {{"--colour"}, "unrecognized option '--colour'"},
     {{"--colour=16"}, "unrecognized option '--colour=16'"},
@@ -166,20 +182,31 @@ TEST(ParsedCommandLine, AnswersWhetherAnOptionWasGivenAndItsLastValue) {
   const auto reading = console::parseCommandLine(
       kOptions, std::vector<std::string_view>{"--charset=utf8", "--check", "--charset=ascii"});
   const auto& parsed = std::get<ParsedCommandLine>(reading);
-  EXPECT_TRUE(parsed.has("check"));
-  EXPECT_FALSE(parsed.has("help"));
-  EXPECT_EQ(parsed.value("charset"), "ascii");
-  EXPECT_EQ(parsed.value("check"), std::nullopt);
+  EXPECT_TRUE(parsed.has(kCheck));
+  EXPECT_FALSE(parsed.has(kHelpOption));
+  EXPECT_EQ(parsed.value(kCharset), "ascii");
+  EXPECT_EQ(parsed.value(kCheck), std::nullopt);
 }
 
 TEST(OptionHelp, ShowsTheFormsInOneColumnAndTheWidestOnALineOfTheirOwn) {
   EXPECT_EQ(console::optionHelp(kOptions),
-            "  -h, --help          show this help and exit\n"
-            "  -V, --version       show the version\n"
-            "  -c, --check [FILE]  check a file\n"
+            "  -h, --help             show this help and exit\n"
+            "  -V, --version          show the version\n"
+            "  -c, --check [FILE]...  check a file\n"
             "      --charset=utf8|cp437|ascii\n"
-            "                      the character set\n"
-            "  -n, --name=NAME     a name\n");
+            "                         the character set\n"
+            "  -n, --name=NAME        a name\n");
+}
+
+TEST(OptionHelp, GivesEachDefaultAfterItsOptionsDescription) {
+  const std::array defaults = {console::OptionDefault{kCharset, "utf8"}};
+  EXPECT_EQ(console::optionHelp(kOptions, defaults),
+            "  -h, --help             show this help and exit\n"
+            "  -V, --version          show the version\n"
+            "  -c, --check [FILE]...  check a file\n"
+            "      --charset=utf8|cp437|ascii\n"
+            "                         the character set (default: utf8)\n"
+            "  -n, --name=NAME        a name\n");
 }
 
 TEST(OptionHelp, WrapsALongDescriptionAtWordsWithinSeventyNineColumns) {
@@ -197,6 +224,8 @@ TEST(OptionHelp, WrapsALongDescriptionAtWordsWithinSeventyNineColumns) {
 
 constexpr console::ProgramIdentity kProgram{.name = "door",
                                             .version = "1.2.3",
+                                            .copyright = "Copyright (c) The door's makers",
+                                            .licence = "License X: no warranty.",
                                             .synopsis = "[OPTION]...",
                                             .summary = "Does a door's job.",
                                             .epilogue = "With no option, door opens."};
@@ -214,7 +243,9 @@ const std::string kHelp =
     console::optionHelp(kOptions) +
     "\n"
     "With no option, door opens.\n";
-const std::string kVersion = "door 1.2.3\n";
+// The version, then the copyright and the licence, one line each.
+const std::string kVersion =
+    "door 1.2.3\nCopyright (c) The door's makers\nLicense X: no warranty.\n";
 
 const std::vector<Answer> kAnswers = {
     {{"--help"}, {0, kHelp, ""}},
@@ -252,7 +283,7 @@ TEST(ProgramAnswer, LetsTheProgramGoOnWithoutHelpOrVersion) {
   const console::CommandLineOutcome outcome =
       console::readCommandLine(kProgram, kOptions, std::vector<std::string_view>{"--check"});
   ASSERT_TRUE(std::holds_alternative<ParsedCommandLine>(outcome));
-  EXPECT_TRUE(std::get<ParsedCommandLine>(outcome).has("check"));
+  EXPECT_TRUE(std::get<ParsedCommandLine>(outcome).has(kCheck));
 }
 
 TEST(ArgumentsOf, SkipsTheProgramName) {

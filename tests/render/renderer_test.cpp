@@ -361,6 +361,31 @@ TEST(RendererTest, SixteenColourSgrChangesOnlyWhatDiffers) {
   EXPECT_NE(bytes.find("\x1b[93;46ma\x1b[44mb\x1b[33mc"), std::string::npos) << bytes;
 }
 
+// ANSI.SYS has no SGR 22 or 27 and no cursor switches: an attribute ends by a reset.
+TEST(RendererTest, APcAnsiTerminalEndsAnAttributeBySgrZeroAndNeverSwitchesTheCursor) {
+  Screen screen;
+  screen.setForeground(console::kYellow);
+  screen.setBackground(console::kBlue);
+  screen.putGlyph('a');
+  screen.setForeground(console::kBrown);
+  screen.putGlyph('b');
+  RenderOptions options;
+  options.colors = console::ColorMode::k8;
+  options.charset = console::Charset::kCp437;
+  options.abilities.cursorVisibility = false;
+  options.abilities.attributesOff = false;
+  Renderer renderer(options);
+  const std::string bytes =
+      renderer.frame(screen, false) + renderer.frame(screen, true) + renderer.leave();
+  EXPECT_NE(bytes.find("\x1b[1;33;44ma\x1b[0;33;44mb"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("\x1b[?25"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("22"), std::string::npos) << bytes;
+
+  options.abilities = {};
+  Renderer xterm(options);
+  EXPECT_NE(xterm.frame(screen, false).find("\x1b[1;33;44ma\x1b[22mb"), std::string::npos);
+}
+
 TEST(RendererTest, GlyphsGoOutAsUtf8OrAsCodePage437Bytes) {
   struct Case {
     unsigned char code;
