@@ -25,6 +25,7 @@ enum class Sequence : std::uint8_t {
   kRepeat,           // REP: the glyph just written, count more times
   kEraseCharacters,  // ECH: count cells from the cursor, the cursor left where it is
   kEraseLine,        // EL: to the end of the row
+  kEraseBelow,       // ED: from the cursor to the end of the screen
   kClearScreen,      // CUP home and ED of the whole screen
   kHideCursor,
   kShowCursor,
@@ -82,6 +83,8 @@ inline constexpr std::array kSequenceRows = {
     SequenceRow{Sequence::kEraseCharacters, "ech", "\x1b[%p1%dX", FormMatch::kWhole, kCsi, 'X',
                 Count::kUnlessOne},
     SequenceRow{Sequence::kEraseLine, "el", "\x1b[K", FormMatch::kWhole, "\x1b[K", 0, Count::kNone},
+    SequenceRow{Sequence::kEraseBelow, "ed", "\x1b[J", FormMatch::kWhole, "\x1b[J", 0,
+                Count::kNone},
     SequenceRow{Sequence::kClearScreen, "clear", "\x1b[H\x1b[2J", FormMatch::kWhole,
                 "\x1b[H\x1b[2J", 0, Count::kNone},
     SequenceRow{Sequence::kHideCursor, "civis", "\x1b[?25l", FormMatch::kStarting, "\x1b[?25l", 0,
@@ -165,10 +168,12 @@ struct TerminalAbilities {
   bool shiftedLineSet = false;       // the line set as G1, shifted in and out by SO and SI
   bool saveCursor = false;           // sc and rc as DECSC and DECRC
   // Those of an xterm-like terminal, which an ANSI.SYS-level one lacks: hiding the cursor
-  // (civis and cnorm), and SGR's parameters that end one attribute (22, 24, 27); without
-  // them the pen is reset (SGR 0) and set again.
+  // (civis and cnorm), SGR's parameters that end one attribute (22, 24, 27; without them
+  // the pen is reset, SGR 0, and set again), and ED from the cursor (ANSI.SYS erases only
+  // the whole screen).
   bool cursorVisibility = true;
   bool attributesOff = true;
+  bool eraseBelow = true;
   friend bool operator==(const TerminalAbilities&, const TerminalAbilities&) = default;
 };
 

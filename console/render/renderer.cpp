@@ -19,6 +19,13 @@ constexpr std::string_view kLineSet = "\x1b(0";
 
 // Writing fewer blanks than this at the end of a row is cheaper than erasing them.
 constexpr int kBlanksWorthErasing = 3;
+// A frame that changes fewer cells is painted without trying erases of the rest of the
+// screen, which keeps small changes cheap to work out; a few erases are tried at most.
+constexpr int kCellsWorthAnErase = 240;
+constexpr int kErasesTried = 2;
+constexpr std::size_t kErasesTriedPerRound = 100;
+// Blanks of one background after a place, few of which an erase there cannot pay for.
+constexpr int kBlanksWorthAnErase = 12;
 
 // A cell the terminal may show anything in: equal to no cell of the screen.
 constexpr Cell kUnknownCell{' ', 0xFF, 0xFF};
@@ -189,6 +196,22 @@ std::vector<std::string> wrapWords(std::string_view text, std::size_t width) {
 
 }  // namespace
 
+// Asked for each cell of a changed row: inline, with colours the plain comparison.
+inline bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
+  if (options_.colors != ColorMode::kMono) {
+    return looksSame(shown, wanted);
+  }
+  // Without colours only the glyph and its look show; the cell of an unknown terminal is
+  // like none.
+  if (shown == kUnknownCell) {
+    return false;
+  }
+  if (isBlank(shown) && isBlank(wanted)) {
+    return lookOf(shown).reverse == lookOf(wanted).reverse;
+  }
+  return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
+}
+
 Renderer::Renderer(RenderOptions options) {
   useOptions(options);
 }
@@ -254,13 +277,7 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
   }
   const Place focus{screen.focus().row, std::min(screen.focus().column, kColumns)};
   const FrameStart start{out.size(), place_, pen_};
-  // The focus row last: a reader that speaks what changed ends on it.
-  for (int row = 1; row <= kRows; ++row) {
-    if (row != focus.row) {
-      paintChangedRow(out, screen, row);
-    }
-  }
-  paintChangedRow(out, screen, focus.row);
+  paintRows(out, screen, focus.row, erasesWorthSending(screen, focus.row));
   returnToFocus(out, screen, focus, start);
   if (showCursor) {
     setCursorVisibility(out, CursorVisibility::kShown);
@@ -268,10 +285,11 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
   return out;
 }
 
-void Renderer::paintChangedRow(std::string& out, const Screen& screen, int row) {
+void Renderer::paintChangedRow(std::string& out, const Screen& screen, int row,
+                               int eraseBelowFrom) {
   std::uint64_t& painted = painted_[static_cast<std::size_t>(row - 1)];
-  if (painted != screen.rowStamp(row)) {
-    paintRow(out, screen, row);
+  if (painted != screen.rowStamp(row) || eraseBelowFrom <= kColumns) {
+    paintRow(out, screen, row, eraseBelowFrom);
     painted = screen.rowStamp(row);
   }
 }
@@ -337,15 +355,150 @@ void Renderer::designateGlyphSets(std::string& out) {
   }
 }
 
-void Renderer::paintRow(std::string& out, const Screen& screen, int row) {
-  const int eraseFrom = eraseStart(screen, row);
-  for (int column = nextChange(screen, row, 1, eraseFrom); column < eraseFrom;
-       column = nextChange(screen, row, column, eraseFrom)) {
-    column = paintRun(out, screen, row, column, eraseFrom);
+// The focus row last: a reader that speaks what changed ends on it. No erase is sent
+// from it, which would wipe the rows painted below.
+void Renderer::paintRows(std::string& out, const Screen& screen, int lastRow,
+                         const std::vector<EraseBelow>& erases) {
+  auto erase = erases.begin();
+  for (int row = 1; row <= kRows; ++row) {
+    if (row == lastRow) {
+      continue;
+    }
+    const bool erasesHere = erase != erases.end() && erase->row == row;
+    paintChangedRow(out, screen, row, erasesHere ? erase->column : kColumns + 1);
+    erase += erasesHere ? 1 : 0;
   }
+  paintChangedRow(out, screen, lastRow, kColumns + 1);
+}
+
+void Renderer::paintRow(std::string& out, const Screen& screen, int row, int eraseBelowFrom) {
+  paintColumns(out, screen, row, 1, eraseBelowFrom);
+  if (eraseBelowFrom <= kColumns) {
+    eraseBelow(out, screen, row, eraseBelowFrom);
+  }
+  const int eraseFrom = eraseStart(screen, row);
+  paintColumns(out, screen, row, std::min(eraseBelowFrom, eraseFrom), eraseFrom);
   if (eraseFrom <= kColumns) {
     eraseRest(out, screen, screen.cell(row, kColumns), row, eraseFrom);
   }
+}
+
+void Renderer::paintColumns(std::string& out, const Screen& screen, int row, int first, int end) {
+  for (int column = nextChange(screen, row, first, end); column < end;
+       column = nextChange(screen, row, column, end)) {
+    column = paintRun(out, screen, row, column, end);
+  }
+}
+
+// ED in the background of the cell at column: the rest of the screen blank in it, and
+// the rows below to be looked at again.
+void Renderer::eraseBelow(std::string& out, const Screen& screen, int row, int column) {
+  moveTo(out, screen, Place{row, column});
+  const std::uint8_t foreground = pen_ ? pen_->foreground : std::uint8_t{kLightGrey};
+  usePen(out, Cell{' ', foreground, screen.cell(row, column).background});
+  appendSequence(out, Sequence::kEraseBelow);
+  const Cell blank{' ', pen_->foreground, pen_->background};
+  Row& shown = shown_[static_cast<std::size_t>(row - 1)];
+  std::fill(shown.begin() + column - 1, shown.end(), blank);
+  for (int below = row + 1; below <= kRows; ++below) {
+    shown_[static_cast<std::size_t>(below - 1)].fill(blank);
+    painted_[static_cast<std::size_t>(below - 1)] = 0;
+  }
+}
+
+// A frame that changes much of the screen may cost less with an ED or two in the
+// background of much of what follows: each is tried, from the first row to the last,
+// on a copy of the renderer, and kept where the frame comes out shorter.
+std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& screen,
+                                                               int lastRow) const {
+  std::vector<EraseBelow> chosen;
+  if (options_.colors == ColorMode::kMono || !options_.backColorErase ||
+      !options_.abilities.eraseBelow || changedCells(screen) < kCellsWorthAnErase) {
+    return chosen;
+  }
+  std::size_t best = frameLength(screen, lastRow, chosen);
+  for (int round = 0; round < kErasesTried; ++round) {
+    std::optional<EraseBelow> better;
+    const int firstRow = chosen.empty() ? 1 : chosen.back().row + 1;
+    // The places followed by the most blanks of their background, first.
+    std::vector<std::pair<int, EraseBelow>> places;
+    for (int row = firstRow; row <= kRows; ++row) {
+      if (row != lastRow) {
+        for (const auto& [gain, column] : eraseColumns(screen, row)) {
+          places.emplace_back(gain, EraseBelow{row, column});
+        }
+      }
+    }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    places.resize(std::min<std::size_t>(places.size(), kErasesTriedPerRound));
+    for (const auto& [gain, place] : places) {
+      std::vector<EraseBelow> trial = chosen;
+      trial.push_back(place);
+      if (const std::size_t length = frameLength(screen, lastRow, trial); length < best) {
+        best = length;
+        better = place;
+      }
+    }
+    if (!better) {
+      break;
+    }
+    chosen.push_back(*better);
+  }
+  return chosen;
+}
+
+std::size_t Renderer::frameLength(const Screen& screen, int lastRow,
+                                  const std::vector<EraseBelow>& erases) const {
+  Renderer trial = *this;
+  std::string out;
+  trial.paintRows(out, screen, lastRow, erases);
+  return out.size();
+}
+
+// The first changed column of each background among the row's changed cells, where
+// enough blanks of it follow for an erase there to pay.
+std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, int row) const {
+  std::vector<std::pair<int, int>> columns;  // gain, column
+  std::array<bool, 256> seen{};
+  for (int column = 1; column <= kColumns; ++column) {
+    const Cell& cell = screen.cell(row, column);
+    if (seen[cell.background] || !differs(screen, row, column)) {
+      continue;
+    }
+    seen[cell.background] = true;
+    int gain = 0;
+    for (int r = row; r <= kRows; ++r) {
+      for (int c = r == row ? column : 1; c <= kColumns; ++c) {
+        const Cell& later = screen.cell(r, c);
+        gain += isBlank(later) && later.background == cell.background ? 1 : 0;
+      }
+    }
+    if (gain >= kBlanksWorthAnErase) {
+      columns.emplace_back(gain, column);
+    }
+  }
+  return columns;
+}
+
+int Renderer::changedCells(const Screen& screen) const {
+  int rows = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    rows += painted_[static_cast<std::size_t>(row - 1)] != screen.rowStamp(row) ? 1 : 0;
+  }
+  // Too few rows changed to hold enough cells: not looked at cell by cell.
+  if (rows * kColumns < kCellsWorthAnErase) {
+    return 0;
+  }
+  int changed = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    if (painted_[static_cast<std::size_t>(row - 1)] != screen.rowStamp(row)) {
+      for (int column = 1; column <= kColumns; ++column) {
+        changed += differs(screen, row, column) ? 1 : 0;
+      }
+    }
+  }
+  return changed;
 }
 
 int Renderer::nextChange(const Screen& screen, int row, int first, int end) const {
@@ -634,21 +787,6 @@ bool Renderer::penFits(const Cell& cell) const {
     return !pen_->reversed;
   }
   return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
-}
-
-bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
-  if (options_.colors != ColorMode::kMono) {
-    return looksSame(shown, wanted);
-  }
-  // Without colours only the glyph and its look show; the cell of an unknown terminal is
-  // like none.
-  if (shown == kUnknownCell) {
-    return false;
-  }
-  if (isBlank(shown) && isBlank(wanted)) {
-    return lookOf(shown).reverse == lookOf(wanted).reverse;
-  }
-  return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
 }
 
 bool Renderer::reversed(const Cell& cell) const {

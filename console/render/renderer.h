@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/base/output_modes.h"
@@ -93,7 +94,24 @@ class Renderer {
   [[nodiscard]] Glyph asciiGlyphFor(unsigned char code) const;
   void clearTerminal(std::string& out);
   void designateGlyphSets(std::string& out);
-  void paintRow(std::string& out, const Screen& screen, int row);
+  // Where an ED is sent: the rest of the screen erased from there.
+  struct EraseBelow {
+    int row;
+    int column;
+  };
+  void paintRows(std::string& out, const Screen& screen, int lastRow,
+                 const std::vector<EraseBelow>& erases);
+  // With an ED from eraseBelowFrom, where that is a column of the row.
+  void paintRow(std::string& out, const Screen& screen, int row, int eraseBelowFrom);
+  void paintColumns(std::string& out, const Screen& screen, int row, int first, int end);
+  void eraseBelow(std::string& out, const Screen& screen, int row, int column);
+  [[nodiscard]] std::vector<EraseBelow> erasesWorthSending(const Screen& screen, int lastRow) const;
+  [[nodiscard]] std::size_t frameLength(const Screen& screen, int lastRow,
+                                        const std::vector<EraseBelow>& erases) const;
+  // Each place worth an erase in the row: how many blanks of its background follow, its
+  // column.
+  [[nodiscard]] std::vector<std::pair<int, int>> eraseColumns(const Screen& screen, int row) const;
+  [[nodiscard]] int changedCells(const Screen& screen) const;
   // Paints the changed cell at first, or the run from it; returns a column after what
   // was painted, from which the next change is looked for.
   int paintRun(std::string& out, const Screen& screen, int row, int changed, int end);
@@ -126,7 +144,7 @@ class Renderer {
     std::optional<Place> place;
     std::optional<Pen> pen;
   };
-  void paintChangedRow(std::string& out, const Screen& screen, int row);
+  void paintChangedRow(std::string& out, const Screen& screen, int row, int eraseBelowFrom);
   void returnToFocus(std::string& out, const Screen& screen, Place focus, const FrameStart& start);
   [[nodiscard]] bool savedCursorReturns(Place focus, const FrameStart& start) const;
   [[nodiscard]] std::size_t penRestoreLength(const FrameStart& start) const;

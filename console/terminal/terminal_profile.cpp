@@ -199,7 +199,8 @@ LineDrawing chooseLineDrawing(const TerminalSettings& terminal) {
 
 TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
-    return TerminalAbilities{.cursorVisibility = false, .attributesOff = false};
+    return TerminalAbilities{
+        .cursorVisibility = false, .attributesOff = false, .eraseBelow = false};
   }
   const TerminfoEntry& entry = *terminal.terminfo;
   auto offers = [&entry](Sequence sequence) { return entryOffers(entry, sequence); };
@@ -215,6 +216,7 @@ TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
       .saveCursor = offers(Sequence::kSaveCursor) && offers(Sequence::kRestoreCursor),
       .cursorVisibility = offers(Sequence::kHideCursor) && offers(Sequence::kShowCursor),
       .attributesOff = xterm,
+      .eraseBelow = xterm,
   };
 }
 

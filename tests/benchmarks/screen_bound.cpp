@@ -11,6 +11,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -122,7 +123,11 @@ struct Pen {
   bool blink = false;
   bool reverse = false;
 
-  auto operator<=>(const Pen&) const = default;
+  [[nodiscard]] auto fields() const {
+    return std::tie(foreground, background, bold, underline, blink, reverse);
+  }
+  bool operator==(const Pen& other) const { return fields() == other.fields(); }
+  bool operator<(const Pen& other) const { return fields() < other.fields(); }
 };
 
 Pen penOf(const VTermScreenCell& cell) {
@@ -485,6 +490,9 @@ class Programme {
     key.cell = state / kPlaces;
     return key;
   }
+  [[nodiscard]] std::size_t sgrIndex(int from, int to) const {
+    return static_cast<std::size_t>(from) * pens_.size() + static_cast<std::size_t>(to);
+  }
   void relax(int state, std::int64_t cost, int from, Step step, int count = 0);
   [[nodiscard]] Cursor cursorAt(int cell, int place) const;
   [[nodiscard]] bool isRight(int cell, int erase) const;
@@ -581,10 +589,10 @@ void Programme::choosePens() {
   pens_.assign(pens.begin(), pens.end());
   startPen_ = static_cast<int>(std::find(pens_.begin(), pens_.end(), startPen) - pens_.begin());
   const int count = static_cast<int>(pens_.size());
-  sgr_.resize(static_cast<std::size_t>(count * count));
+  sgr_.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(count));
   for (int from = 0; from < count; ++from) {
     for (int to = 0; to < count; ++to) {
-      sgr_[static_cast<std::size_t>(from * count + to)] =
+      sgr_[sgrIndex(from, to)] =
           sgrBytes(pens_[static_cast<std::size_t>(from)], pens_[static_cast<std::size_t>(to)],
                    traits_.omittedParameters);
     }
@@ -626,15 +634,15 @@ void Programme::findRuns() {
     for (int cell = kCells - 1; cell >= 0; --cell) {
       nextWrong_[static_cast<std::size_t>(erase)][static_cast<std::size_t>(cell)] =
           isRight(cell, erase)
-              ? nextWrong_[static_cast<std::size_t>(erase)][static_cast<std::size_t>(cell + 1)]
+              ? nextWrong_[static_cast<std::size_t>(erase)][static_cast<std::size_t>(cell) + 1]
               : cell;
     }
   }
   sameRun_.assign(kCells, 1);
   for (int cell = kCells - 2; cell >= 0; --cell) {
     if ((cell + 1) % kBoundColumns != 0 &&
-        target_[static_cast<std::size_t>(cell)] == target_[static_cast<std::size_t>(cell + 1)]) {
-      sameRun_[static_cast<std::size_t>(cell)] = sameRun_[static_cast<std::size_t>(cell + 1)] + 1;
+        target_[static_cast<std::size_t>(cell)] == target_[static_cast<std::size_t>(cell) + 1]) {
+      sameRun_[static_cast<std::size_t>(cell)] = sameRun_[static_cast<std::size_t>(cell) + 1] + 1;
     }
   }
 }
@@ -683,8 +691,9 @@ std::int64_t Programme::moveCost(const Cursor& from, int cell) {
 }
 
 std::string Programme::finalMoveBytes(const Cursor& from) const {
-  if (!after_.cursorVisible ||
-      (!from.pending && from.row == after_.row && from.column == after_.column)) {
+  // Hidden or not, the cursor ends where the program left it: a screen reader follows it.
+  if (from.pending == after_.wrapPending && from.row == after_.row &&
+      from.column == after_.column) {
     return {};
   }
   return moveBytes(from, after_.row, after_.column, traits_);
@@ -737,9 +746,8 @@ void Programme::sameCellSteps(int cell) {
             for (const int to : penFits_[static_cast<std::size_t>(cell)]) {
               if (to != pen) {
                 relax(index({cell, place, erase, set, to}),
-                      cost + static_cast<std::int64_t>(
-                                 sgr_[static_cast<std::size_t>(pen * pens + to)].size()),
-                      state, Step::kPen);
+                      cost + static_cast<std::int64_t>(sgr_[sgrIndex(pen, to)].size()), state,
+                      Step::kPen);
               }
             }
             const int other = 1 - set;
@@ -834,7 +842,8 @@ void Programme::forwardSteps(int cell) {
             int count = 0;
             while (cell + count < kCells &&
                    (cell + count) / kBoundColumns == cell / kBoundColumns &&
-                   target_[static_cast<std::size_t>(cell + count)] == erased) {
+                   target_[static_cast<std::size_t>(cell) + static_cast<std::size_t>(count)] ==
+                       erased) {
               ++count;
             }
             if (count == 0) {
@@ -850,7 +859,8 @@ void Programme::forwardSteps(int cell) {
               eraseCost = std::min<std::int64_t>(eraseCost, 3);
             }
             const int resume =
-                nextWrong_[static_cast<std::size_t>(erase)][static_cast<std::size_t>(cell + count)];
+                nextWrong_[static_cast<std::size_t>(erase)]
+                          [static_cast<std::size_t>(cell) + static_cast<std::size_t>(count)];
             for (int to = std::max(cell + count, resume - kRewriteReach); to <= resume; ++to) {
               jump(cost + eraseCost, state, key, to, Step::kEraseRun, count);
             }
@@ -863,7 +873,6 @@ void Programme::forwardSteps(int cell) {
 
 std::string Programme::stepBytes(int state, const Back& back) const {
   const Key key = keyOf(state);
-  const int pens = static_cast<int>(pens_.size());
   switch (back.step) {
     case Step::kNone:
       return {};
@@ -877,7 +886,7 @@ std::string Programme::stepBytes(int state, const Back& back) const {
                                             key.cell % kBoundColumns + 1, traits_);
     }
     case Step::kPen:
-      return sgr_[static_cast<std::size_t>(keyOf(back.from).pen * pens + key.pen)];
+      return sgr_[sgrIndex(keyOf(back.from).pen, key.pen)];
     case Step::kSet:
       if (before_.secondSetIsLines) {
         return key.set == kLinesSet ? "\x0e" : "\x0f";
@@ -1138,7 +1147,7 @@ bool looksTheSame(const TerminalState& a, const TerminalState& b) {
       return false;
     }
   }
-  return !b.cursorVisible || (a.row == b.row && a.column == b.column);
+  return a.row == b.row && a.column == b.column;
 }
 
 std::size_t modeSwitchBytes(std::string_view bytes) {

@@ -53,7 +53,7 @@ inline constexpr int kBoundColumns = 80;
 
 // A terminal's screen and state as an emulator shows them after a program's bytes.
 struct TerminalState {
-  std::array<VTermScreenCell, kBoundRows * kBoundColumns> cells{};
+  std::array<VTermScreenCell, std::size_t{kBoundRows} * kBoundColumns> cells{};
   VTermScreenCell pen{};  // the attributes and colours in force
   int row = 1;
   int column = 1;
@@ -65,13 +65,12 @@ struct TerminalState {
 
 [[nodiscard]] TerminalState stateAfter(std::string_view bytes, bool utf8);
 
-// The bytes of the cheapest change from `before` to `after`'s cells (and its cursor
-// where it shows).
+// The bytes of the cheapest change from `before` to `after`'s cells and cursor place.
 [[nodiscard]] std::string cheapestChange(const TerminalState& before, const TerminalState& after,
                                          const TerminalTraits& traits);
 
 // True when the screens look the same: glyphs, colours and attributes as they show (a
-// blank's foreground and boldness do not), and the cursor where it shows.
+// blank's foreground and boldness do not), and the cursor in the same place.
 [[nodiscard]] bool looksTheSame(const TerminalState& a, const TerminalState& b);
 
 // The bytes that switch terminal modes (DEC private modes, keypad): reported apart.

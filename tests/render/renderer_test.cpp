@@ -878,4 +878,78 @@ TEST(RendererMonoTest, MainScreenWithoutColoursShowsTheHighlightReversedAndLabel
       << "the highlight moves with only the looks that changed";
 }
 
+// The SGR and the painter's choices that come closest to the least a terminal could be
+// sent: each case's second frame holds the bytes named, and the terminal shows the
+// screen.
+struct ShortestCase {
+  const char* name;
+  RenderOptions options;
+  std::function<void(Screen&)> before;
+  std::function<void(Screen&)> after;
+  std::string bytes;
+};
+
+void paintText(Screen& screen, int row, int column, int foreground, int background,
+               std::string_view text) {
+  screen.locate(row, column);
+  screen.setForeground(foreground);
+  screen.setBackground(background);
+  for (const char code : text) {
+    screen.put(static_cast<unsigned char>(code));
+  }
+}
+
+// Rows 2 and 3 all shade, but for columns 3-34 of each where `middle` is.
+void shadeRows(Screen& screen, char middle) {
+  for (int row = 2; row <= 3; ++row) {
+    paintText(screen, row, 1, console::kLightGrey, console::kBlack, std::string(80, '\xB0'));
+    paintText(screen, row, 3, console::kLightGrey, console::kBlack, std::string(32, middle));
+  }
+}
+
+TEST(RendererShortestTest, SendsTheLeastOfEachChoice) {
+  const std::vector<ShortestCase> cases = {
+      // Without colours a blank shows only its look: the unchanged one between two
+      // bold, underlined words is moved over, not written with the attributes ended.
+      {"the space between two bold words, monochrome", RenderOptions{.colors = ColorMode::kMono},
+       [](Screen&) {},
+       [](Screen& s) { paintText(s, 5, 4, console::kYellow, console::kBlue, "AB CD"); },
+       "\x1b[1;4mAB\x1b[CCD"},
+      // Bold ended and both colours set: the reset (an empty parameter) is shorter than 22.
+      {"the reset form, 8 colours", RenderOptions{.colors = ColorMode::k8}, [](Screen&) {},
+       [](Screen& s) {
+         paintText(s, 5, 4, console::kYellow, console::kBlue, "A");
+         paintText(s, 5, 5, console::kLightGrey, console::kBlack, "B");
+       },
+       "A\x1b[;37;40mB"},
+      // Two rows whose changed middles are one run with their unchanged shade: the first
+      // is repeated whole, and the second from its start, reached through the wrap.
+      {"rows repainted whole through the wrap", kXterm, [](Screen& s) { shadeRows(s, 'X'); },
+       [](Screen& s) { shadeRows(s, '\xB0'); }, "\x1b[2H\xE2\x96\x91\x1b[79b\xE2\x96\x91\x1b[33b"},
+  };
+  for (const ShortestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    c.before(screen);
+    Renderer renderer(c.options);
+    EmulatedTerminal terminal;
+    terminal.feed(renderer.frame(screen, false));
+    c.after(screen);
+    const std::string bytes = renderer.frame(screen, false);
+    EXPECT_NE(bytes.find(c.bytes), std::string::npos) << bytes;
+    terminal.feed(bytes);
+    if (c.options.colors == ColorMode::kMono) {
+      for (int column = 4; column <= 8; ++column) {
+        const VTermScreenCell cell = terminal.cell(5, column);
+        const bool letter = column != 6;
+        EXPECT_EQ(terminal.glyph(5, column), letter ? U"AB CD"[column - 4] : U' ');
+        EXPECT_EQ(cell.attrs.bold != 0 && cell.attrs.underline != 0, letter) << column;
+        EXPECT_EQ(cell.attrs.underline != 0 || cell.attrs.reverse != 0, letter) << column;
+      }
+    } else {
+      EXPECT_EQ(differences(terminal, screen, c.options), "");
+    }
+  }
+}
+
 }  // namespace

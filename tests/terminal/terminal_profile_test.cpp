@@ -297,7 +297,8 @@ TEST(TerminalProfile, AbilitiesOnlyWhereTheEntryHasThemInTheFormSent) {
   TerminfoEntry scoCursor = ansiEntry();
   scoCursor.strings["civis"] = "\x1b[=14;12C";
   scoCursor.strings["cnorm"] = "\x1b[=10;12C";
-  constexpr TerminalAbilities kPcAnsi{.cursorVisibility = false, .attributesOff = false};
+  constexpr TerminalAbilities kPcAnsi{
+      .cursorVisibility = false, .attributesOff = false, .eraseBelow = false};
   TerminfoEntry cursorSavedByCsi = xtermEntry();
   cursorSavedByCsi.strings["sc"] = "\x1b[s";
   cursorSavedByCsi.strings["rc"] = "\x1b[u";
@@ -341,12 +342,12 @@ TEST(TerminalProfile, AbilitiesOnlyWhereTheEntryHasThemInTheFormSent) {
       {"ansi: only REP, which waits for the proof, and none of xterm's",
        "ansi",
        ansiEntry(),
-       {.repeat = true, .cursorVisibility = false, .attributesOff = false}},
+       {.repeat = true, .cursorVisibility = false, .attributesOff = false, .eraseBelow = false}},
       {"pcansi-25", "pcansi-25", entry(8), kPcAnsi},
       {"scoansi: a cursor switch in another form is not used",
        "scoansi",
        scoCursor,
-       {.repeat = true, .cursorVisibility = false, .attributesOff = false}},
+       {.repeat = true, .cursorVisibility = false, .attributesOff = false, .eraseBelow = false}},
   }};
   for (const Case& c : cases) {
     const TerminalSettings terminal{c.term, kUnset, false, c.terminfo};
