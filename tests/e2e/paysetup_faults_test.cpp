@@ -3,6 +3,7 @@
 // Whatever happens, the old credit.cnf stays exactly as it was, no temporary file is left
 // and the terminal gets its settings back.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -309,12 +310,29 @@ const Signal kEndingSignals[] = {{"Term", SIGTERM}, {"HangUp", SIGHUP}, {"Interr
 class EndingSignal : public PaysetupFaults,
                      public ::testing::WithParamInterface<std::tuple<Signal, Place>> {};
 
+// Whether programs of this build can be sent the signal at all: qemu-user keeps the
+// last real-time signals for itself and refuses them to the programs it runs. Tried on
+// this process with the signal blocked, and taken back at once.
+bool signalExistsHere(int number) {
+  sigset_t only{};
+  sigemptyset(&only);
+  sigaddset(&only, number);
+  sigset_t before{};
+  pthread_sigmask(SIG_BLOCK, &only, &before);
+  const bool sent = kill(getpid(), number) == 0;
+  if (sent) {
+    const timespec none{};
+    sigtimedwait(&only, nullptr, &none);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
 TEST_P(EndingSignal, EndsWith128PlusTheSignalWritingNothing) {
   const auto [signal, place] = GetParam();
-  // qemu-user keeps the last real-time signals for itself: the programs it runs (these
-  // tests among them) can neither send nor receive SIGRTMAX.
-  if (!TESTS_RUN_NATIVELY && signal.number == SIGRTMAX) {
-    GTEST_SKIP() << "qemu-user cannot pass the last real-time signal";
+  if (!signalExistsHere(signal.number)) {
+    GTEST_SKIP() << signal.name
+                 << " cannot be sent to programs of this build here (an emulator's own)";
   }
   writeOldConfig(kReadWrite);
   const auto before = everything();
