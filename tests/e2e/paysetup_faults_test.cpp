@@ -311,9 +311,14 @@ class EndingSignal : public PaysetupFaults,
                      public ::testing::WithParamInterface<std::tuple<Signal, Place>> {};
 
 // Whether programs of this build can be sent the signal at all: qemu-user keeps the
-// last real-time signals for itself and refuses them to the programs it runs. Tried on
-// this process with the signal blocked, and taken back at once.
+// last real-time signals for itself and refuses them to the programs it runs. A
+// real-time one is tried on this process with the signal blocked, and taken back at
+// once; the others are never tried, since qemu-user takes a SIGSEGV sent to it as its
+// own fault.
 bool signalExistsHere(int number) {
+  if (number < SIGRTMIN) {
+    return true;
+  }
   sigset_t only{};
   sigemptyset(&only);
   sigaddset(&only, number);
