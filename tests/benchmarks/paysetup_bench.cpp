@@ -331,8 +331,7 @@ double millisecondsToFrame(const TerminalSession::Options& options, const Frame&
   if (!session.waitUntil([&] { return shows(session, complete); }, kTimeout)) {
     fail(options.argv.front() + " did not show its first frame again");
   }
-  return std::chrono::duration<double, std::milli>(session.lastOutputRead() -
-                                                   session.launchedAt())
+  return std::chrono::duration<double, std::milli>(session.lastOutputRead() - session.launchedAt())
       .count();
 }
 
@@ -941,11 +940,12 @@ int runBenchmarks() {
              fixed(kDownKeyInstructionsBefore / 3, 0) + ")",
          result(perKey[i] * 3 <= kDownKeyInstructionsBefore)});
   }
-  others.push_back({"From execve to the first complete frame, ms, less a static one-byte program's (" +
-                        fixed(floorStart, 2) + " ms; median of " + std::to_string(kStartRuns) + ")",
-                    fixed(editorStart, 2), none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
-                    "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
-                    result(editorStart <= dialogStart * 0.2)});
+  others.push_back(
+      {"From execve to the first complete frame, ms, less a static one-byte program's (" +
+           fixed(floorStart, 2) + " ms; median of " + std::to_string(kStartRuns) + ")",
+       fixed(editorStart, 2), none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
+       "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
+       result(editorStart <= dialogStart * 0.2)});
   others.push_back({"The same at a terminal that never answers the probe", fixed(silentStart, 2),
                     none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
                     "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
