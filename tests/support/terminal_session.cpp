@@ -260,7 +260,11 @@ void becomeForegroundJob(int terminal) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &ignore, nullptr);
-  const pid_t program = ::fork();
+  // vfork: the child shares this process's memory until it execs, so the program's
+  // execve does not have to tear down a copy of a large test process first, a cost that
+  // would vary with the test and swamp any timing of the program's own start.
+  // runProgram makes only async-signal-safe calls and never returns.
+  const pid_t program = ::vfork();
   if (program < 0) {
     failStart(plan, StartStage::kSession);
   }
