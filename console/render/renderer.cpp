@@ -212,6 +212,16 @@ inline bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
   return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
 }
 
+// An ASCII terminal's full block goes out as a blank in its colour where a background
+// can take that colour: it then shares the pen of the blanks and glyphs on that colour
+// around it, where a reversed space needs a pen of its own.
+inline const Cell& Renderer::sentCell(const Screen& screen, int row, int column) const {
+  const Cell& cell = screen.cell(row, column);
+  return glyphs_[cell.glyph].reversed && solidBlanks_[cell.foreground]
+             ? *solidBlanks_[cell.foreground]
+             : cell;
+}
+
 Renderer::Renderer(RenderOptions options) {
   useOptions(options);
 }
@@ -221,6 +231,11 @@ void Renderer::useOptions(RenderOptions options) {
   switchesGlyphSets_ = switchesGlyphSets();
   for (std::size_t code = 0; code < glyphs_.size(); ++code) {
     glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
+  }
+  for (std::size_t color = 0; color < solidBlanks_.size(); ++color) {
+    const auto shade = static_cast<std::uint8_t>(color);
+    solidBlanks_[color] =
+        takesBackground(shade) ? std::optional<Cell>(Cell{' ', shade, shade}) : std::nullopt;
   }
   if (glyphSet_ == GlyphSet::kLines) {
     invalidate();
@@ -379,7 +394,7 @@ void Renderer::paintRow(std::string& out, const Screen& screen, int row, int era
   const int eraseFrom = eraseStart(screen, row);
   paintColumns(out, screen, row, std::min(eraseBelowFrom, eraseFrom), eraseFrom);
   if (eraseFrom <= kColumns) {
-    eraseRest(out, screen, screen.cell(row, kColumns), row, eraseFrom);
+    eraseRest(out, screen, sentCell(screen, row, kColumns), row, eraseFrom);
   }
 }
 
@@ -395,7 +410,7 @@ void Renderer::paintColumns(std::string& out, const Screen& screen, int row, int
 void Renderer::eraseBelow(std::string& out, const Screen& screen, int row, int column) {
   moveTo(out, screen, Place{row, column});
   const std::uint8_t foreground = pen_ ? pen_->foreground : std::uint8_t{kLightGrey};
-  usePen(out, Cell{' ', foreground, screen.cell(row, column).background});
+  usePen(out, Cell{' ', foreground, sentCell(screen, row, column).background});
   appendSequence(out, Sequence::kEraseBelow);
   const Cell blank{' ', pen_->foreground, pen_->background};
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
@@ -462,7 +477,7 @@ std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, in
   std::vector<std::pair<int, int>> columns;  // gain, column
   std::array<bool, 256> seen{};
   for (int column = 1; column <= kColumns; ++column) {
-    const Cell& cell = screen.cell(row, column);
+    const Cell& cell = sentCell(screen, row, column);
     if (seen[cell.background] || !differs(screen, row, column)) {
       continue;
     }
@@ -470,7 +485,7 @@ std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, in
     int gain = 0;
     for (int r = row; r <= kRows; ++r) {
       for (int c = r == row ? column : 1; c <= kColumns; ++c) {
-        const Cell& later = screen.cell(r, c);
+        const Cell& later = sentCell(screen, r, c);
         gain += isBlank(later) && later.background == cell.background ? 1 : 0;
       }
     }
@@ -510,9 +525,9 @@ int Renderer::nextChange(const Screen& screen, int row, int first, int end) cons
 }
 
 int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
-  const Cell& cell = screen.cell(row, first);
+  const Cell& cell = sentCell(screen, row, first);
   int last = first;
-  for (int column = first + 1; column < end && looksAlike(screen.cell(row, column), cell);
+  for (int column = first + 1; column < end && looksAlike(sentCell(screen, row, column), cell);
        ++column) {
     if (differs(screen, row, column)) {
       last = column;
@@ -524,7 +539,7 @@ int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
 // A run of one glyph is repeated (REP) or, for blanks, erased (ECH) where that is
 // cheaper than writing it, the move to the next change included.
 int Renderer::paintRun(std::string& out, const Screen& screen, int row, int changed, int end) {
-  const Cell& cell = screen.cell(row, changed);
+  const Cell& cell = sentCell(screen, row, changed);
   const TerminalAbilities& abilities = options_.abilities;
   const int first = abilities.repeat ? runStart(screen, row, changed) : changed;
   int last = runEnd(screen, row, first, end);
@@ -577,10 +592,10 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int chan
 // The unchanged cells alike the changed one before it are painted again where the cursor
 // reaches the first of them for less: a row below a full one starts through the wrap.
 int Renderer::runStart(const Screen& screen, int row, int changed) const {
-  const Cell& cell = screen.cell(row, changed);
+  const Cell& cell = sentCell(screen, row, changed);
   int start = changed;
   while (start > 1 && !differs(screen, row, start - 1) &&
-         looksAlike(screen.cell(row, start - 1), cell)) {
+         looksAlike(sentCell(screen, row, start - 1), cell)) {
     --start;
   }
   if (start == changed || !place_) {
@@ -595,9 +610,9 @@ int Renderer::runStart(const Screen& screen, int row, int changed) const {
 // its end and nothing changed after, is better repeated up to the row's end: the cursor
 // then waits to wrap, and the next row may start through it.
 bool Renderer::repeatsToRowEnd(const Screen& screen, int row, int last) const {
-  const Cell& cell = screen.cell(row, last);
+  const Cell& cell = sentCell(screen, row, last);
   for (int column = last + 1; column <= kColumns; ++column) {
-    if (differs(screen, row, column) || !looksAlike(screen.cell(row, column), cell)) {
+    if (differs(screen, row, column) || !looksAlike(sentCell(screen, row, column), cell)) {
       return false;
     }
   }
@@ -613,7 +628,7 @@ bool Renderer::repeatsToRowEnd(const Screen& screen, int row, int last) const {
   // A row start is reached by the wrap where the cells before the change repeat it.
   int start = next;
   while (start > 1 && !differs(screen, row + 1, start - 1) &&
-         looksAlike(screen.cell(row + 1, start - 1), screen.cell(row + 1, next))) {
+         looksAlike(sentCell(screen, row + 1, start - 1), sentCell(screen, row + 1, next))) {
     --start;
   }
   const std::size_t wrapped =
@@ -631,27 +646,27 @@ int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int fir
   moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
   int column = first;
   do {
-    writeCell(out, screen.cell(row, column), row, column);
+    writeCell(out, sentCell(screen, row, column), row, column);
     ++column;
-  } while (
-      column < end && differs(screen, row, column) &&
-      !(column + 1 < end && looksAlike(screen.cell(row, column + 1), screen.cell(row, column))));
+  } while (column < end && differs(screen, row, column) &&
+           !(column + 1 < end &&
+             looksAlike(sentCell(screen, row, column + 1), sentCell(screen, row, column))));
   return column;
 }
 
 void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int first, int last) {
   moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
-  writeCell(out, screen.cell(row, first), row, first);
+  writeCell(out, sentCell(screen, row, first), row, first);
   appendSequence(out, Sequence::kRepeat, last - first);
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   for (int column = first + 1; column <= last; ++column) {
-    shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
+    shown[static_cast<std::size_t>(column - 1)] = sentCell(screen, row, column);
   }
   place_ = Place{row, last + 1};
 }
 
 void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int first, int last) {
-  const Cell& blank = screen.cell(row, first);
+  const Cell& blank = sentCell(screen, row, first);
   moveTo(out, screen, Place{row, first});
   usePen(out, blank);
   appendSequence(out, Sequence::kEraseCharacters, last - first + 1);
@@ -660,14 +675,14 @@ void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int f
 }
 
 int Renderer::eraseStart(const Screen& screen, int row) const {
-  const Cell& last = screen.cell(row, kColumns);
+  const Cell& last = sentCell(screen, row, kColumns);
   // A terminal erases in the background colour in force, never in reverse video.
   if (!options_.backColorErase || !isBlank(last) || lookOf(last).reverse) {
     return kColumns + 1;
   }
   int start = kColumns;
-  while (start > 1 && isBlank(screen.cell(row, start - 1)) &&
-         screen.cell(row, start - 1).background == last.background) {
+  while (start > 1 && isBlank(sentCell(screen, row, start - 1)) &&
+         sentCell(screen, row, start - 1).background == last.background) {
     --start;
   }
   while (start <= kColumns && !differs(screen, row, start)) {
@@ -683,7 +698,7 @@ int Renderer::eraseStart(const Screen& screen, int row) const {
 bool Renderer::differs(const Screen& screen, int row, int column) const {
   return !looksAlike(
       shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
-      screen.cell(row, column));
+      sentCell(screen, row, column));
 }
 
 void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column) {
@@ -759,7 +774,7 @@ std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int 
   std::string out;
   const Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   for (int column = first; column <= last; ++column) {
-    const Cell& cell = screen.cell(row, column);
+    const Cell& cell = sentCell(screen, row, column);
     const Glyph& glyph = glyphs_[cell.glyph];
     if (!looksAlike(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell) ||
         !glyphSetFits(glyph.set)) {
@@ -787,6 +802,22 @@ bool Renderer::penFits(const Cell& cell) const {
     return !pen_->reversed;
   }
   return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
+}
+
+// Without colours a block can only be reversed; eight and sixteen colours have no bright
+// backgrounds.
+bool Renderer::takesBackground(std::uint8_t color) const {
+  switch (options_.colors) {
+    case ColorMode::kMono:
+      return false;
+    case ColorMode::k8:
+    case ColorMode::k16:
+      return color < kAnsiOrder.size();
+    case ColorMode::k256:
+    case ColorMode::k24Bit:
+      return color < kVgaPalette.size();
+  }
+  return false;
 }
 
 bool Renderer::reversed(const Cell& cell) const {

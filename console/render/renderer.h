@@ -170,6 +170,10 @@ class Renderer {
   [[nodiscard]] bool switchesGlyphSets() const;
   [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
+  // The screen's cell as it goes out: a full block may go as a blank in its colour.
+  [[nodiscard]] const Cell& sentCell(const Screen& screen, int row, int column) const;
+  // Whether a blank's background can show the colour.
+  [[nodiscard]] bool takesBackground(std::uint8_t color) const;
   // The cell's look without colours; the default look when colours are sent.
   [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
   [[nodiscard]] std::string_view resetParameter() const;
@@ -182,6 +186,8 @@ class Renderer {
   RenderOptions options_;
   bool switchesGlyphSets_ = false;  // asked for every glyph written
   std::array<Glyph, 256> glyphs_;
+  // Per colour: the blank a full block in it goes out as, where a background shows it.
+  std::array<std::optional<Cell>, 256> solidBlanks_{};
   std::optional<GlyphSet> glyphSet_;  // unknown after an invalidate
   std::array<Row, kRows> shown_{};
   // The screen's stamp of each row as last painted; 0: the row must be looked at.
