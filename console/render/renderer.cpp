@@ -214,12 +214,15 @@ inline bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
 
 // An ASCII terminal's full block goes out as a blank in its colour where a background
 // can take that colour: it then shares the pen of the blanks and glyphs on that colour
-// around it, where a reversed space needs a pen of its own.
-inline const Cell& Renderer::sentCell(const Screen& screen, int row, int column) const {
-  const Cell& cell = screen.cell(row, column);
-  return glyphs_[cell.glyph].reversed && solidBlanks_[cell.foreground]
-             ? *solidBlanks_[cell.foreground]
-             : cell;
+// around it, where a reversed space needs a pen of its own. Asked where a cell is
+// written or erased, not where cells are compared: what the terminal shows is kept as
+// the screen's cells.
+inline const Cell& Renderer::sentAs(const Cell& cell) const {
+  if (cell.glyph != kFullBlock) [[likely]] {
+    return cell;
+  }
+  const std::optional<Cell>& blank = solidBlanks_[cell.foreground];
+  return blank ? *blank : cell;
 }
 
 Renderer::Renderer(RenderOptions options) {
@@ -234,8 +237,9 @@ void Renderer::useOptions(RenderOptions options) {
   }
   for (std::size_t color = 0; color < solidBlanks_.size(); ++color) {
     const auto shade = static_cast<std::uint8_t>(color);
-    solidBlanks_[color] =
-        takesBackground(shade) ? std::optional<Cell>(Cell{' ', shade, shade}) : std::nullopt;
+    solidBlanks_[color] = glyphs_[kFullBlock].reversed && takesBackground(shade)
+                              ? std::optional<Cell>(Cell{' ', shade, shade})
+                              : std::nullopt;
   }
   if (glyphSet_ == GlyphSet::kLines) {
     invalidate();
@@ -394,7 +398,7 @@ void Renderer::paintRow(std::string& out, const Screen& screen, int row, int era
   const int eraseFrom = eraseStart(screen, row);
   paintColumns(out, screen, row, std::min(eraseBelowFrom, eraseFrom), eraseFrom);
   if (eraseFrom <= kColumns) {
-    eraseRest(out, screen, sentCell(screen, row, kColumns), row, eraseFrom);
+    eraseRest(out, screen, screen.cell(row, kColumns), row, eraseFrom);
   }
 }
 
@@ -410,7 +414,7 @@ void Renderer::paintColumns(std::string& out, const Screen& screen, int row, int
 void Renderer::eraseBelow(std::string& out, const Screen& screen, int row, int column) {
   moveTo(out, screen, Place{row, column});
   const std::uint8_t foreground = pen_ ? pen_->foreground : std::uint8_t{kLightGrey};
-  usePen(out, Cell{' ', foreground, sentCell(screen, row, column).background});
+  usePen(out, Cell{' ', foreground, sentAs(screen.cell(row, column)).background});
   appendSequence(out, Sequence::kEraseBelow);
   const Cell blank{' ', pen_->foreground, pen_->background};
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
@@ -477,7 +481,7 @@ std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, in
   std::vector<std::pair<int, int>> columns;  // gain, column
   std::array<bool, 256> seen{};
   for (int column = 1; column <= kColumns; ++column) {
-    const Cell& cell = sentCell(screen, row, column);
+    const Cell& cell = screen.cell(row, column);
     if (seen[cell.background] || !differs(screen, row, column)) {
       continue;
     }
@@ -485,7 +489,7 @@ std::vector<std::pair<int, int>> Renderer::eraseColumns(const Screen& screen, in
     int gain = 0;
     for (int r = row; r <= kRows; ++r) {
       for (int c = r == row ? column : 1; c <= kColumns; ++c) {
-        const Cell& later = sentCell(screen, r, c);
+        const Cell& later = screen.cell(r, c);
         gain += isBlank(later) && later.background == cell.background ? 1 : 0;
       }
     }
@@ -525,9 +529,9 @@ int Renderer::nextChange(const Screen& screen, int row, int first, int end) cons
 }
 
 int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
-  const Cell& cell = sentCell(screen, row, first);
+  const Cell& cell = screen.cell(row, first);
   int last = first;
-  for (int column = first + 1; column < end && looksAlike(sentCell(screen, row, column), cell);
+  for (int column = first + 1; column < end && looksAlike(screen.cell(row, column), cell);
        ++column) {
     if (differs(screen, row, column)) {
       last = column;
@@ -539,7 +543,7 @@ int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
 // A run of one glyph is repeated (REP) or, for blanks, erased (ECH) where that is
 // cheaper than writing it, the move to the next change included.
 int Renderer::paintRun(std::string& out, const Screen& screen, int row, int changed, int end) {
-  const Cell& cell = sentCell(screen, row, changed);
+  const Cell& cell = screen.cell(row, changed);
   const TerminalAbilities& abilities = options_.abilities;
   const int first = abilities.repeat ? runStart(screen, row, changed) : changed;
   int last = runEnd(screen, row, first, end);
@@ -552,7 +556,8 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int chan
     --last;
   }
   const int count = last - first + 1;
-  const bool canErase = isBlank(cell) && options_.backColorErase && abilities.eraseCharacters;
+  const bool canErase =
+      isBlank(sentAs(cell)) && options_.backColorErase && abilities.eraseCharacters;
   if (count <= 1 || last < changed || (!abilities.repeat && !canErase)) {
     return writeSpan(out, screen, row, changed, end);
   }
@@ -592,10 +597,10 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int chan
 // The unchanged cells alike the changed one before it are painted again where the cursor
 // reaches the first of them for less: a row below a full one starts through the wrap.
 int Renderer::runStart(const Screen& screen, int row, int changed) const {
-  const Cell& cell = sentCell(screen, row, changed);
+  const Cell& cell = screen.cell(row, changed);
   int start = changed;
   while (start > 1 && !differs(screen, row, start - 1) &&
-         looksAlike(sentCell(screen, row, start - 1), cell)) {
+         looksAlike(screen.cell(row, start - 1), cell)) {
     --start;
   }
   if (start == changed || !place_) {
@@ -610,9 +615,9 @@ int Renderer::runStart(const Screen& screen, int row, int changed) const {
 // its end and nothing changed after, is better repeated up to the row's end: the cursor
 // then waits to wrap, and the next row may start through it.
 bool Renderer::repeatsToRowEnd(const Screen& screen, int row, int last) const {
-  const Cell& cell = sentCell(screen, row, last);
+  const Cell& cell = screen.cell(row, last);
   for (int column = last + 1; column <= kColumns; ++column) {
-    if (differs(screen, row, column) || !looksAlike(sentCell(screen, row, column), cell)) {
+    if (differs(screen, row, column) || !looksAlike(screen.cell(row, column), cell)) {
       return false;
     }
   }
@@ -628,7 +633,7 @@ bool Renderer::repeatsToRowEnd(const Screen& screen, int row, int last) const {
   // A row start is reached by the wrap where the cells before the change repeat it.
   int start = next;
   while (start > 1 && !differs(screen, row + 1, start - 1) &&
-         looksAlike(sentCell(screen, row + 1, start - 1), sentCell(screen, row + 1, next))) {
+         looksAlike(screen.cell(row + 1, start - 1), screen.cell(row + 1, next))) {
     --start;
   }
   const std::size_t wrapped =
@@ -646,27 +651,27 @@ int Renderer::writeSpan(std::string& out, const Screen& screen, int row, int fir
   moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
   int column = first;
   do {
-    writeCell(out, sentCell(screen, row, column), row, column);
+    writeCell(out, screen.cell(row, column), row, column);
     ++column;
-  } while (column < end && differs(screen, row, column) &&
-           !(column + 1 < end &&
-             looksAlike(sentCell(screen, row, column + 1), sentCell(screen, row, column))));
+  } while (
+      column < end && differs(screen, row, column) &&
+      !(column + 1 < end && looksAlike(screen.cell(row, column + 1), screen.cell(row, column))));
   return column;
 }
 
 void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int first, int last) {
   moveTo(out, screen, Place{row, first}, Arrival::kForGlyph);
-  writeCell(out, sentCell(screen, row, first), row, first);
+  writeCell(out, screen.cell(row, first), row, first);
   appendSequence(out, Sequence::kRepeat, last - first);
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   for (int column = first + 1; column <= last; ++column) {
-    shown[static_cast<std::size_t>(column - 1)] = sentCell(screen, row, column);
+    shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
   }
   place_ = Place{row, last + 1};
 }
 
 void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int first, int last) {
-  const Cell& blank = sentCell(screen, row, first);
+  const Cell& blank = screen.cell(row, first);
   moveTo(out, screen, Place{row, first});
   usePen(out, blank);
   appendSequence(out, Sequence::kEraseCharacters, last - first + 1);
@@ -675,14 +680,14 @@ void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int f
 }
 
 int Renderer::eraseStart(const Screen& screen, int row) const {
-  const Cell& last = sentCell(screen, row, kColumns);
+  const Cell& last = sentAs(screen.cell(row, kColumns));
   // A terminal erases in the background colour in force, never in reverse video.
   if (!options_.backColorErase || !isBlank(last) || lookOf(last).reverse) {
     return kColumns + 1;
   }
   int start = kColumns;
-  while (start > 1 && isBlank(sentCell(screen, row, start - 1)) &&
-         sentCell(screen, row, start - 1).background == last.background) {
+  while (start > 1 && isBlank(sentAs(screen.cell(row, start - 1))) &&
+         sentAs(screen.cell(row, start - 1)).background == last.background) {
     --start;
   }
   while (start <= kColumns && !differs(screen, row, start)) {
@@ -698,7 +703,7 @@ int Renderer::eraseStart(const Screen& screen, int row) const {
 bool Renderer::differs(const Screen& screen, int row, int column) const {
   return !looksAlike(
       shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
-      sentCell(screen, row, column));
+      screen.cell(row, column));
 }
 
 void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column) {
@@ -715,8 +720,11 @@ void Renderer::eraseRest(std::string& out, const Screen& screen, const Cell& bla
   moveTo(out, screen, Place{row, column});
   usePen(out, blank);
   appendSequence(out, Sequence::kEraseLine);
+  // Each shows as the screen has it, the full blocks among the blanks included.
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
-  std::fill(shown.begin() + column - 1, shown.end(), blank);
+  for (int erased = column; erased <= kColumns; ++erased) {
+    shown[static_cast<std::size_t>(erased - 1)] = screen.cell(row, erased);
+  }
 }
 
 void Renderer::moveTo(std::string& out, const Screen& screen, Place target, Arrival arrival) {
@@ -774,7 +782,7 @@ std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int 
   std::string out;
   const Row& shown = shown_[static_cast<std::size_t>(row - 1)];
   for (int column = first; column <= last; ++column) {
-    const Cell& cell = sentCell(screen, row, column);
+    const Cell& cell = screen.cell(row, column);
     const Glyph& glyph = glyphs_[cell.glyph];
     if (!looksAlike(shown[static_cast<std::size_t>(column - 1)], cell) || !penFits(cell) ||
         !glyphSetFits(glyph.set)) {
@@ -785,10 +793,11 @@ std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int 
   return out;
 }
 
-bool Renderer::penFits(const Cell& cell) const {
+bool Renderer::penFits(const Cell& screenCell) const {
   if (!pen_) {
     return false;
   }
+  const Cell& cell = sentAs(screenCell);
   if (options_.colors == ColorMode::kMono) {
     const MonoLook look = lookOf(cell);
     // Bold shows on no blank; underline and reverse video do.
@@ -865,10 +874,11 @@ bool Renderer::switchesGlyphSets() const {
          options_.lines == LineDrawing::kDecGraphics;
 }
 
-void Renderer::usePen(std::string& out, const Cell& cell) {
-  if (penFits(cell)) {
+void Renderer::usePen(std::string& out, const Cell& screenCell) {
+  if (penFits(screenCell)) {
     return;
   }
+  const Cell& cell = sentAs(screenCell);
   // A blank needs only its background; the foreground in force may stay.
   Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
              reversed(cell), lookOf(cell)};

@@ -170,8 +170,8 @@ class Renderer {
   [[nodiscard]] bool switchesGlyphSets() const;
   [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
-  // The screen's cell as it goes out: a full block may go as a blank in its colour.
-  [[nodiscard]] const Cell& sentCell(const Screen& screen, int row, int column) const;
+  // The cell as it goes out: a full block may go as a blank in its colour.
+  [[nodiscard]] const Cell& sentAs(const Cell& cell) const;
   // Whether a blank's background can show the colour.
   [[nodiscard]] bool takesBackground(std::uint8_t color) const;
   // The cell's look without colours; the default look when colours are sent.
