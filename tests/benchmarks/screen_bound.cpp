@@ -1204,4 +1204,34 @@ std::size_t modeSwitchBytes(std::string_view bytes) {
   return total;
 }
 
+std::size_t probeBytes(std::string_view bytes) {
+  constexpr std::string_view kQuestion = "\x1b[6n";
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::string_view rest = bytes.substr(i);
+    if (rest.substr(0, kQuestion.size()) == kQuestion) {
+      i += kQuestion.size();
+      end = i;
+      continue;
+    }
+    if (rest.substr(0, kCsi.size()) == kCsi) {
+      std::size_t final = kCsi.size();
+      while (final < rest.size() && rest[final] >= '0' && rest[final] <= '9') {
+        ++final;
+      }
+      if (final == rest.size() || rest[final] != 'b') {
+        break;
+      }
+      i += final + 1;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(rest.front());
+    if (byte != '\r' && byte < 0x20) {
+      break;
+    }
+    ++i;
+  }
+  return end;
+}
+
 }  // namespace bench

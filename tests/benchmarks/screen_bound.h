@@ -81,4 +81,9 @@ struct TerminalState {
 // The bytes that switch terminal modes (DEC private modes, keypad): reported apart.
 [[nodiscard]] std::size_t modeSwitchBytes(std::string_view bytes);
 
+// The terminal probe that opens a program's output, a question rather than painting: CRs,
+// glyphs and REPs up to its last question for the cursor's place (ESC [ 6 n); 0 where
+// the output opens otherwise.
+[[nodiscard]] std::size_t probeBytes(std::string_view bytes);
+
 }  // namespace bench
