@@ -113,8 +113,10 @@ void nameTheHolder(int descriptor) {
   const std::string text =
       lockFileText({.process = static_cast<ProcessId>(getpid()), .since = localNow()});
   // Should this fail, the lock holds all the same; only its holder cannot be told.
-  std::ignore = ftruncate(descriptor, 0);
+  // Written over, then cut to length: emptying it first would free its block and take
+  // the file system a journal commit, on every start.
   std::ignore = pwrite(descriptor, text.data(), text.size(), 0);
+  std::ignore = ftruncate(descriptor, static_cast<off_t>(text.size()));
 }
 
 }  // namespace

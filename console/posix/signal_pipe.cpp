@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <tuple>
 
 namespace console {
 
@@ -72,16 +73,21 @@ SignalPipe::SignalPipe() {
   for (int realTime = SIGRTMIN; realTime <= SIGRTMAX; ++realTime) {
     watched.push_back(realTime);
   }
+  // One call a signal, made under a full mask: a signal ignored by whoever started the
+  // program (nohup, a background job) is put back to ignored before it can be caught,
+  // and one that came meanwhile is then dropped as it would have been.
+  sigset_t everything{};
+  sigset_t mask{};
+  sigfillset(&everything);
+  sigprocmask(SIG_BLOCK, &everything, &mask);
+  saved_.reserve(watched.size());
   for (const int signal : watched) {
-    struct sigaction before {};
-    sigaction(signal, nullptr, &before);
-    saved_.emplace_back(signal, before);
-    // A signal ignored by whoever started the program (nohup, a background job)
-    // stays ignored.
-    if (before.sa_handler != SIG_IGN) {
-      catchSignal(signal);
+    const struct sigaction& before = saved_.emplace_back(signal, catchSignal(signal)).second;
+    if (before.sa_handler == SIG_IGN) {
+      sigaction(signal, &before, nullptr);
     }
   }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 SignalPipe::~SignalPipe() {
@@ -116,16 +122,18 @@ void SignalPipe::stopProcess() {
   sigemptyset(&standard.sa_mask);
   sigaction(SIGTSTP, &standard, nullptr);
   raise(SIGTSTP);
-  catchSignal(SIGTSTP);
+  std::ignore = catchSignal(SIGTSTP);
 }
 
-void SignalPipe::catchSignal(int signal) {
+struct sigaction SignalPipe::catchSignal(int signal) {
   struct sigaction action {};
   action.sa_sigaction = noteSignal;
   sigemptyset(&action.sa_mask);
   // No SA_RESTART: a signal must end a wait in select().
   action.sa_flags = SA_SIGINFO;
-  sigaction(signal, &action, nullptr);
+  struct sigaction before {};
+  sigaction(signal, &action, &before);
+  return before;
 }
 
 // Only calls a signal handler may make: a fault's handler ends the process through it.

@@ -72,7 +72,8 @@ class SignalPipe {
   void stopProcess();
 
  private:
-  static void catchSignal(int signal);
+  // Returns what the signal did before.
+  static struct sigaction catchSignal(int signal);
 
   std::array<int, 2> ends_{-1, -1};
   // Each caught signal with the action it had before.

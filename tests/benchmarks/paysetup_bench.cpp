@@ -60,7 +60,7 @@ using SteadyClock = std::chrono::steady_clock;
 using WallClock = std::chrono::system_clock;
 using std::chrono::milliseconds;
 
-constexpr int kStartRuns = 21;
+constexpr int kStartRuns = 51;
 constexpr int kMoves = 64;
 constexpr std::chrono::seconds kWaitingTime{10};
 // The clock shows the time of day in whole seconds: its text changes at the top of each.
@@ -329,13 +329,15 @@ Frame settledFrame(TerminalSession& session) {
   }
 }
 
+// From the program's execve to the read that completed its first frame: the harness's
+// forks before it and its emulation after it are not the program's start-up.
 double millisecondsToFrame(const TerminalSession::Options& options, const Frame& complete) {
-  const auto start = SteadyClock::now();
   TerminalSession session(options);
   if (!session.waitUntil([&] { return shows(session, complete); }, kTimeout)) {
     fail(options.argv.front() + " did not show its first frame again");
   }
-  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(session.lastOutputRead() - session.launchedAt())
+      .count();
 }
 
 void expectExit(TerminalSession& session, const std::string& program) {
@@ -965,11 +967,12 @@ int runBenchmarks() {
              fixed(kDownKeyInstructionsBefore / 3, 0) + ")",
          result(perKey[i] * 3 <= kDownKeyInstructionsBefore)});
   }
-  others.push_back({"Start to first complete frame, ms, less a static one-byte program's (" +
-                        fixed(floorStart, 2) + " ms; median of " + std::to_string(kStartRuns) + ")",
-                    fixed(editorStart, 2), none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
-                    "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
-                    result(editorStart <= dialogStart * 0.2)});
+  others.push_back(
+      {"From execve to the first complete frame, ms, less a static one-byte program's (" +
+           fixed(floorStart, 2) + " ms; median of " + std::to_string(kStartRuns) + ")",
+       fixed(editorStart, 2), none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
+       "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",
+       result(editorStart <= dialogStart * 0.2)});
   others.push_back({"The same at a terminal that never answers the probe", fixed(silentStart, 2),
                     none, fixed(dialogStart, 2), fixed(whiptailStart, 2),
                     "<= 0.2 of dialog's (" + fixed(dialogStart * 0.2, 2) + ")",

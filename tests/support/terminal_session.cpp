@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -69,6 +71,36 @@ struct Pipe {
   FileDescriptor readEnd, writeEnd;
 };
 
+// The moment the program is handed to execve, written by the child that runs it into a
+// page the session shares: start-up is timed from there, so that forking this (large)
+// process and its session leader stays out of the figure.
+class LaunchClock {
+ public:
+  LaunchClock()
+      : shared_(::mmap(nullptr, sizeof(Ticks), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                       -1, 0)) {
+    if (shared_ == MAP_FAILED) {
+      throwErrno("mmap");
+    }
+    ticks()->store(0);
+  }
+  ~LaunchClock() { ::munmap(shared_, sizeof(Ticks)); }
+  LaunchClock(const LaunchClock&) = delete;
+  LaunchClock& operator=(const LaunchClock&) = delete;
+
+  void markNow() { ticks()->store(Clock::now().time_since_epoch().count()); }
+  [[nodiscard]] Clock::time_point marked() const {
+    return Clock::time_point(Clock::duration(ticks()->load()));
+  }
+
+ private:
+  using Ticks = std::atomic<Clock::rep>;
+  static_assert(Ticks::is_always_lock_free, "a child writes it between fork and exec");
+  [[nodiscard]] Ticks* ticks() const { return static_cast<Ticks*>(shared_); }
+
+  void* shared_;
+};
+
 Pipe makePipe() {
   std::array<int, 2> ends{};
   if (::pipe2(ends.data(), O_CLOEXEC) != 0) {
@@ -124,6 +156,7 @@ struct LaunchPlan {
   int events;
   int failures;
   int standardError;  // -1: the terminal
+  LaunchClock* launch;
 };
 
 void writeAll(int fd, const void* data, std::size_t size) {
@@ -207,6 +240,7 @@ void becomeForegroundJob(int terminal) {
       ::close(fd);
     }
   }
+  plan.launch->markNow();
   ::execve(plan.argv[0], plan.argv.data(), plan.environment.data());
   if (errno == ENOEXEC && !plan.emulatedArgv.empty()) {
     ::execve(plan.emulatedArgv[0], plan.emulatedArgv.data(), plan.environment.data());
@@ -357,6 +391,8 @@ class TerminalSession::Impl {
   [[nodiscard]] pid_t pid() const { return programPid_; }
   [[nodiscard]] const termios& initialSettings() const { return initialSettings_; }
   [[nodiscard]] std::size_t bytesReceived() const { return bytesReceived_; }
+  [[nodiscard]] Clock::time_point launchedAt() const { return launch_.marked(); }
+  [[nodiscard]] Clock::time_point lastOutputRead() const { return lastOutputRead_; }
   [[nodiscard]] const std::string& received() const { return received_; }
   [[nodiscard]] const std::string& standardError() const { return standardError_; }
   [[nodiscard]] int bellCount() const { return terminal_.bellCount(); }
@@ -386,6 +422,8 @@ class TerminalSession::Impl {
   std::optional<int> exitStatus_;
   bool stopped_ = false;
   std::size_t bytesReceived_ = 0;
+  Clock::time_point lastOutputRead_;
+  LaunchClock launch_;
   std::string received_;
   std::string standardError_;
   std::string pendingEvents_;
@@ -488,7 +526,8 @@ void TerminalSession::Impl::startProcesses(const Options& options) {
                         slave_.get(),
                         events.writeEnd.get(),
                         failures.writeEnd.get(),
-                        errors.writeEnd.get()};
+                        errors.writeEnd.get(),
+                        &launch_};
 
   leaderPid_ = ::fork();
   if (leaderPid_ < 0) {
@@ -553,6 +592,7 @@ void TerminalSession::Impl::readTerminal() {
   while (!terminalEnded_) {
     const ssize_t got = ::read(master_.get(), buffer.data(), buffer.size());
     if (got > 0) {
+      lastOutputRead_ = Clock::now();
       bytesReceived_ += static_cast<std::size_t>(got);
       received_.append(buffer.data(), static_cast<std::size_t>(got));
       terminal_.feed(filter_.pass(std::string_view{buffer.data(), static_cast<std::size_t>(got)}));
@@ -816,6 +856,12 @@ std::string TerminalSession::received() const {
 
 std::size_t TerminalSession::bytesReceived() const {
   return impl_->bytesReceived();
+}
+Clock::time_point TerminalSession::launchedAt() const {
+  return impl_->launchedAt();
+}
+Clock::time_point TerminalSession::lastOutputRead() const {
+  return impl_->lastOutputRead();
 }
 std::string TerminalSession::standardError() const {
   return impl_->standardError();

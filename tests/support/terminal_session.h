@@ -138,6 +138,11 @@ class TerminalSession {
   [[nodiscard]] termios initialSettings() const;
 
   [[nodiscard]] std::size_t bytesReceived() const;  // all the program's terminal output
+  // For timing start-up: when the program was handed to execve, and when the last of its
+  // bytes so far were read, before the emulator took them. Both leave out this harness's
+  // own work.
+  [[nodiscard]] std::chrono::steady_clock::time_point launchedAt() const;
+  [[nodiscard]] std::chrono::steady_clock::time_point lastOutputRead() const;
   // The same bytes as they came, for a test of what reached the terminal beyond what
   // the emulator shows (raw code page 437, the SGR forms used).
   [[nodiscard]] std::string received() const;
