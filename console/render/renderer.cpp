@@ -545,6 +545,12 @@ int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
 int Renderer::paintRun(std::string& out, const Screen& screen, int row, int changed, int end) {
   const Cell& cell = screen.cell(row, changed);
   const TerminalAbilities& abilities = options_.abilities;
+  const bool canErase =
+      isBlank(sentAs(cell)) && options_.backColorErase && abilities.eraseCharacters;
+  // Neither repeated nor erased: the run need not be looked for.
+  if (!abilities.repeat && !canErase) {
+    return writeSpan(out, screen, row, changed, end);
+  }
   const int first = abilities.repeat ? runStart(screen, row, changed) : changed;
   int last = runEnd(screen, row, first, end);
   if (abilities.repeat && end > kColumns && repeatsToRowEnd(screen, row, last)) {
@@ -556,9 +562,7 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int chan
     --last;
   }
   const int count = last - first + 1;
-  const bool canErase =
-      isBlank(sentAs(cell)) && options_.backColorErase && abilities.eraseCharacters;
-  if (count <= 1 || last < changed || (!abilities.repeat && !canErase)) {
+  if (count <= 1 || last < changed) {
     return writeSpan(out, screen, row, changed, end);
   }
   const std::size_t glyphBytes = glyphs_[cell.glyph].bytes.size();
