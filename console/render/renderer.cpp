@@ -377,15 +377,17 @@ void Renderer::designateGlyphSets(std::string& out) {
 // The focus row last: a reader that speaks what changed ends on it. No erase is sent
 // from it, which would wipe the rows painted below.
 void Renderer::paintRows(std::string& out, const Screen& screen, int lastRow,
-                         const std::vector<EraseBelow>& erases) {
+                         const std::vector<EraseBelow>& erases, int firstRow) {
   auto erase = erases.begin();
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = firstRow; row <= kRows; ++row) {
     if (row == lastRow) {
       continue;
     }
+    while (erase != erases.end() && erase->row < row) {
+      ++erase;
+    }
     const bool erasesHere = erase != erases.end() && erase->row == row;
     paintChangedRow(out, screen, row, erasesHere ? erase->column : kColumns + 1);
-    erase += erasesHere ? 1 : 0;
   }
   paintChangedRow(out, screen, lastRow, kColumns + 1);
 }
@@ -427,7 +429,9 @@ void Renderer::eraseBelow(std::string& out, const Screen& screen, int row, int c
 
 // A frame that changes much of the screen may cost less with an ED or two in the
 // background of much of what follows: each is tried, from the first row to the last,
-// on a copy of the renderer, and kept where the frame comes out shorter.
+// on a copy of the renderer, and kept where the frame comes out shorter. A trial paints
+// on from the renderer as the frame with the erases chosen so far leaves it before the
+// trial's row: the rows above come out the same in every trial.
 std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& screen,
                                                                int lastRow) const {
   std::vector<EraseBelow> chosen;
@@ -439,6 +443,7 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
   for (int round = 0; round < kErasesTried; ++round) {
     std::optional<EraseBelow> better;
     const int firstRow = chosen.empty() ? 1 : chosen.back().row + 1;
+    const std::vector<RowStart> starts = rowStarts(screen, lastRow, chosen);
     // The places followed by the most blanks of their background, first.
     std::vector<std::pair<int, EraseBelow>> places;
     for (int row = firstRow; row <= kRows; ++row) {
@@ -454,7 +459,11 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
     for (const auto& [gain, place] : places) {
       std::vector<EraseBelow> trial = chosen;
       trial.push_back(place);
-      if (const std::size_t length = frameLength(screen, lastRow, trial); length < best) {
+      const RowStart& start = starts[static_cast<std::size_t>(place.row - 1)];
+      Renderer painter = start.renderer;
+      std::string out;
+      painter.paintRows(out, screen, lastRow, trial, place.row);
+      if (const std::size_t length = start.length + out.size(); length < best) {
         best = length;
         better = place;
       }
@@ -465,6 +474,24 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
     chosen.push_back(*better);
   }
   return chosen;
+}
+
+std::vector<Renderer::RowStart> Renderer::rowStarts(const Screen& screen, int lastRow,
+                                                    const std::vector<EraseBelow>& erases) const {
+  std::vector<RowStart> starts;
+  starts.reserve(kRows);
+  Renderer painter = *this;
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    starts.push_back(RowStart{painter, out.size()});
+    if (row != lastRow) {
+      const auto erase = std::find_if(erases.begin(), erases.end(),
+                                      [row](const EraseBelow& place) { return place.row == row; });
+      painter.paintChangedRow(out, screen, row,
+                              erase != erases.end() ? erase->column : kColumns + 1);
+    }
+  }
+  return starts;
 }
 
 std::size_t Renderer::frameLength(const Screen& screen, int lastRow,
