@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -443,7 +444,6 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
   for (int round = 0; round < kErasesTried; ++round) {
     std::optional<EraseBelow> better;
     const int firstRow = chosen.empty() ? 1 : chosen.back().row + 1;
-    const std::vector<RowStart> starts = rowStarts(screen, lastRow, chosen);
     // The places followed by the most blanks of their background, first.
     std::vector<std::pair<int, EraseBelow>> places;
     for (int row = firstRow; row <= kRows; ++row) {
@@ -456,16 +456,11 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     places.resize(std::min<std::size_t>(places.size(), kErasesTriedPerRound));
-    for (const auto& [gain, place] : places) {
-      std::vector<EraseBelow> trial = chosen;
-      trial.push_back(place);
-      const RowStart& start = starts[static_cast<std::size_t>(place.row - 1)];
-      Renderer painter = start.renderer;
-      std::string out;
-      painter.paintRows(out, screen, lastRow, trial, place.row);
-      if (const std::size_t length = start.length + out.size(); length < best) {
-        best = length;
-        better = place;
+    const std::vector<std::size_t> lengths = trialLengths(screen, lastRow, chosen, places);
+    for (std::size_t trial = 0; trial < places.size(); ++trial) {
+      if (lengths[trial] < best) {
+        best = lengths[trial];
+        better = places[trial].second;
       }
     }
     if (!better) {
@@ -476,22 +471,40 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
   return chosen;
 }
 
-std::vector<Renderer::RowStart> Renderer::rowStarts(const Screen& screen, int lastRow,
-                                                    const std::vector<EraseBelow>& erases) const {
-  std::vector<RowStart> starts;
-  starts.reserve(kRows);
+// The frame with the erases chosen so far is painted row by row once, in a copy of the
+// renderer; each trial, taken in the order of its row, paints on from a copy of that as
+// it stands before the trial's row.
+std::vector<std::size_t> Renderer::trialLengths(
+    const Screen& screen, int lastRow, const std::vector<EraseBelow>& chosen,
+    const std::vector<std::pair<int, EraseBelow>>& places) const {
+  std::vector<std::size_t> order(places.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&places](std::size_t a, std::size_t b) {
+    return places[a].second.row < places[b].second.row;
+  });
+  std::vector<std::size_t> lengths(places.size());
   Renderer painter = *this;
-  std::string out;
-  for (int row = 1; row <= kRows; ++row) {
-    starts.push_back(RowStart{painter, out.size()});
-    if (row != lastRow) {
-      const auto erase = std::find_if(erases.begin(), erases.end(),
-                                      [row](const EraseBelow& place) { return place.row == row; });
-      painter.paintChangedRow(out, screen, row,
-                              erase != erases.end() ? erase->column : kColumns + 1);
+  std::string painted;
+  int nextRow = 1;
+  for (const std::size_t index : order) {
+    const EraseBelow& place = places[index].second;
+    for (; nextRow < place.row; ++nextRow) {
+      if (nextRow != lastRow) {
+        const auto erase =
+            std::find_if(chosen.begin(), chosen.end(),
+                         [row = nextRow](const EraseBelow& at) { return at.row == row; });
+        painter.paintChangedRow(painted, screen, nextRow,
+                                erase != chosen.end() ? erase->column : kColumns + 1);
+      }
     }
+    std::vector<EraseBelow> trial = chosen;
+    trial.push_back(place);
+    Renderer trialPainter = painter;
+    std::string rest;
+    trialPainter.paintRows(rest, screen, lastRow, trial, place.row);
+    lengths[index] = painted.size() + rest.size();
   }
-  return starts;
+  return lengths;
 }
 
 std::size_t Renderer::frameLength(const Screen& screen, int lastRow,

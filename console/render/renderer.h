@@ -102,11 +102,10 @@ class Renderer {
   // The rows from firstRow on, the focus row last.
   void paintRows(std::string& out, const Screen& screen, int lastRow,
                  const std::vector<EraseBelow>& erases, int firstRow = 1);
-  // The renderer before each row of the frame with `erases`, and that frame's bytes up
-  // to there.
-  struct RowStart;
-  [[nodiscard]] std::vector<RowStart> rowStarts(const Screen& screen, int lastRow,
-                                                const std::vector<EraseBelow>& erases) const;
+  // The length of the frame with the erases chosen and each place's erase besides.
+  [[nodiscard]] std::vector<std::size_t> trialLengths(
+      const Screen& screen, int lastRow, const std::vector<EraseBelow>& chosen,
+      const std::vector<std::pair<int, EraseBelow>>& places) const;
   // With an ED from eraseBelowFrom, where that is a column of the row.
   void paintRow(std::string& out, const Screen& screen, int row, int eraseBelowFrom);
   void paintColumns(std::string& out, const Screen& screen, int row, int first, int end);
@@ -203,11 +202,6 @@ class Renderer {
   std::optional<bool> cursorVisible_;
   bool cleared_ = false;
   int terminalColumns_ = kColumns;
-};
-
-struct Renderer::RowStart {
-  Renderer renderer;
-  std::size_t length;
 };
 
 }  // namespace console
