@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <numeric>
 #include <string_view>
 #include <vector>
 
@@ -212,6 +213,19 @@ inline bool Renderer::looksAlike(const Cell& shown, const Cell& wanted) const {
   return shown.glyph == wanted.glyph && lookOf(shown) == lookOf(wanted);
 }
 
+// An ASCII terminal's full block goes out as a blank in its colour where a background
+// can take that colour: it then shares the pen of the blanks and glyphs on that colour
+// around it, where a reversed space needs a pen of its own. Asked where a cell is
+// written or erased, not where cells are compared: what the terminal shows is kept as
+// the screen's cells.
+inline const Cell& Renderer::sentAs(const Cell& cell) const {
+  if (cell.glyph != kFullBlock) [[likely]] {
+    return cell;
+  }
+  const std::optional<Cell>& blank = solidBlanks_[cell.foreground];
+  return blank ? *blank : cell;
+}
+
 Renderer::Renderer(RenderOptions options) {
   useOptions(options);
 }
@@ -221,6 +235,12 @@ void Renderer::useOptions(RenderOptions options) {
   switchesGlyphSets_ = switchesGlyphSets();
   for (std::size_t code = 0; code < glyphs_.size(); ++code) {
     glyphs_[code] = glyphFor(static_cast<unsigned char>(code));
+  }
+  for (std::size_t color = 0; color < solidBlanks_.size(); ++color) {
+    const auto shade = static_cast<std::uint8_t>(color);
+    solidBlanks_[color] = glyphs_[kFullBlock].reversed && takesBackground(shade)
+                              ? std::optional<Cell>(Cell{' ', shade, shade})
+                              : std::nullopt;
   }
   if (glyphSet_ == GlyphSet::kLines) {
     invalidate();
@@ -358,15 +378,17 @@ void Renderer::designateGlyphSets(std::string& out) {
 // The focus row last: a reader that speaks what changed ends on it. No erase is sent
 // from it, which would wipe the rows painted below.
 void Renderer::paintRows(std::string& out, const Screen& screen, int lastRow,
-                         const std::vector<EraseBelow>& erases) {
+                         const std::vector<EraseBelow>& erases, int firstRow) {
   auto erase = erases.begin();
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = firstRow; row <= kRows; ++row) {
     if (row == lastRow) {
       continue;
     }
+    while (erase != erases.end() && erase->row < row) {
+      ++erase;
+    }
     const bool erasesHere = erase != erases.end() && erase->row == row;
     paintChangedRow(out, screen, row, erasesHere ? erase->column : kColumns + 1);
-    erase += erasesHere ? 1 : 0;
   }
   paintChangedRow(out, screen, lastRow, kColumns + 1);
 }
@@ -395,7 +417,7 @@ void Renderer::paintColumns(std::string& out, const Screen& screen, int row, int
 void Renderer::eraseBelow(std::string& out, const Screen& screen, int row, int column) {
   moveTo(out, screen, Place{row, column});
   const std::uint8_t foreground = pen_ ? pen_->foreground : std::uint8_t{kLightGrey};
-  usePen(out, Cell{' ', foreground, screen.cell(row, column).background});
+  usePen(out, Cell{' ', foreground, sentAs(screen.cell(row, column)).background});
   appendSequence(out, Sequence::kEraseBelow);
   const Cell blank{' ', pen_->foreground, pen_->background};
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
@@ -408,7 +430,9 @@ void Renderer::eraseBelow(std::string& out, const Screen& screen, int row, int c
 
 // A frame that changes much of the screen may cost less with an ED or two in the
 // background of much of what follows: each is tried, from the first row to the last,
-// on a copy of the renderer, and kept where the frame comes out shorter.
+// on a copy of the renderer, and kept where the frame comes out shorter. A trial paints
+// on from the renderer as the frame with the erases chosen so far leaves it before the
+// trial's row: the rows above come out the same in every trial.
 std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& screen,
                                                                int lastRow) const {
   std::vector<EraseBelow> chosen;
@@ -432,12 +456,11 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     places.resize(std::min<std::size_t>(places.size(), kErasesTriedPerRound));
-    for (const auto& [gain, place] : places) {
-      std::vector<EraseBelow> trial = chosen;
-      trial.push_back(place);
-      if (const std::size_t length = frameLength(screen, lastRow, trial); length < best) {
-        best = length;
-        better = place;
+    const std::vector<std::size_t> lengths = trialLengths(screen, lastRow, chosen, places);
+    for (std::size_t trial = 0; trial < places.size(); ++trial) {
+      if (lengths[trial] < best) {
+        best = lengths[trial];
+        better = places[trial].second;
       }
     }
     if (!better) {
@@ -446,6 +469,42 @@ std::vector<Renderer::EraseBelow> Renderer::erasesWorthSending(const Screen& scr
     chosen.push_back(*better);
   }
   return chosen;
+}
+
+// The frame with the erases chosen so far is painted row by row once, in a copy of the
+// renderer; each trial, taken in the order of its row, paints on from a copy of that as
+// it stands before the trial's row.
+std::vector<std::size_t> Renderer::trialLengths(
+    const Screen& screen, int lastRow, const std::vector<EraseBelow>& chosen,
+    const std::vector<std::pair<int, EraseBelow>>& places) const {
+  std::vector<std::size_t> order(places.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&places](std::size_t a, std::size_t b) {
+    return places[a].second.row < places[b].second.row;
+  });
+  std::vector<std::size_t> lengths(places.size());
+  Renderer painter = *this;
+  std::string painted;
+  int nextRow = 1;
+  for (const std::size_t index : order) {
+    const EraseBelow& place = places[index].second;
+    for (; nextRow < place.row; ++nextRow) {
+      if (nextRow != lastRow) {
+        const auto erase =
+            std::find_if(chosen.begin(), chosen.end(),
+                         [row = nextRow](const EraseBelow& at) { return at.row == row; });
+        painter.paintChangedRow(painted, screen, nextRow,
+                                erase != chosen.end() ? erase->column : kColumns + 1);
+      }
+    }
+    std::vector<EraseBelow> trial = chosen;
+    trial.push_back(place);
+    Renderer trialPainter = painter;
+    std::string rest;
+    trialPainter.paintRows(rest, screen, lastRow, trial, place.row);
+    lengths[index] = painted.size() + rest.size();
+  }
+  return lengths;
 }
 
 std::size_t Renderer::frameLength(const Screen& screen, int lastRow,
@@ -526,6 +585,12 @@ int Renderer::runEnd(const Screen& screen, int row, int first, int end) const {
 int Renderer::paintRun(std::string& out, const Screen& screen, int row, int changed, int end) {
   const Cell& cell = screen.cell(row, changed);
   const TerminalAbilities& abilities = options_.abilities;
+  const bool canErase =
+      isBlank(sentAs(cell)) && options_.backColorErase && abilities.eraseCharacters;
+  // Neither repeated nor erased: the run need not be looked for.
+  if (!abilities.repeat && !canErase) {
+    return writeSpan(out, screen, row, changed, end);
+  }
   const int first = abilities.repeat ? runStart(screen, row, changed) : changed;
   int last = runEnd(screen, row, first, end);
   if (abilities.repeat && end > kColumns && repeatsToRowEnd(screen, row, last)) {
@@ -537,8 +602,7 @@ int Renderer::paintRun(std::string& out, const Screen& screen, int row, int chan
     --last;
   }
   const int count = last - first + 1;
-  const bool canErase = isBlank(cell) && options_.backColorErase && abilities.eraseCharacters;
-  if (count <= 1 || last < changed || (!abilities.repeat && !canErase)) {
+  if (count <= 1 || last < changed) {
     return writeSpan(out, screen, row, changed, end);
   }
   const std::size_t glyphBytes = glyphs_[cell.glyph].bytes.size();
@@ -660,14 +724,14 @@ void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int f
 }
 
 int Renderer::eraseStart(const Screen& screen, int row) const {
-  const Cell& last = screen.cell(row, kColumns);
+  const Cell& last = sentAs(screen.cell(row, kColumns));
   // A terminal erases in the background colour in force, never in reverse video.
   if (!options_.backColorErase || !isBlank(last) || lookOf(last).reverse) {
     return kColumns + 1;
   }
   int start = kColumns;
-  while (start > 1 && isBlank(screen.cell(row, start - 1)) &&
-         screen.cell(row, start - 1).background == last.background) {
+  while (start > 1 && isBlank(sentAs(screen.cell(row, start - 1))) &&
+         sentAs(screen.cell(row, start - 1)).background == last.background) {
     --start;
   }
   while (start <= kColumns && !differs(screen, row, start)) {
@@ -700,8 +764,11 @@ void Renderer::eraseRest(std::string& out, const Screen& screen, const Cell& bla
   moveTo(out, screen, Place{row, column});
   usePen(out, blank);
   appendSequence(out, Sequence::kEraseLine);
+  // Each shows as the screen has it, the full blocks among the blanks included.
   Row& shown = shown_[static_cast<std::size_t>(row - 1)];
-  std::fill(shown.begin() + column - 1, shown.end(), blank);
+  for (int erased = column; erased <= kColumns; ++erased) {
+    shown[static_cast<std::size_t>(erased - 1)] = screen.cell(row, erased);
+  }
 }
 
 void Renderer::moveTo(std::string& out, const Screen& screen, Place target, Arrival arrival) {
@@ -770,10 +837,11 @@ std::optional<std::string> Renderer::rewrite(const Screen& screen, int row, int 
   return out;
 }
 
-bool Renderer::penFits(const Cell& cell) const {
+bool Renderer::penFits(const Cell& screenCell) const {
   if (!pen_) {
     return false;
   }
+  const Cell& cell = sentAs(screenCell);
   if (options_.colors == ColorMode::kMono) {
     const MonoLook look = lookOf(cell);
     // Bold shows on no blank; underline and reverse video do.
@@ -787,6 +855,22 @@ bool Renderer::penFits(const Cell& cell) const {
     return !pen_->reversed;
   }
   return pen_->foreground == cell.foreground && pen_->reversed == reversed(cell);
+}
+
+// Without colours a block can only be reversed; eight and sixteen colours have no bright
+// backgrounds.
+bool Renderer::takesBackground(std::uint8_t color) const {
+  switch (options_.colors) {
+    case ColorMode::kMono:
+      return false;
+    case ColorMode::k8:
+    case ColorMode::k16:
+      return color < kAnsiOrder.size();
+    case ColorMode::k256:
+    case ColorMode::k24Bit:
+      return color < kVgaPalette.size();
+  }
+  return false;
 }
 
 bool Renderer::reversed(const Cell& cell) const {
@@ -834,10 +918,11 @@ bool Renderer::switchesGlyphSets() const {
          options_.lines == LineDrawing::kDecGraphics;
 }
 
-void Renderer::usePen(std::string& out, const Cell& cell) {
-  if (penFits(cell)) {
+void Renderer::usePen(std::string& out, const Cell& screenCell) {
+  if (penFits(screenCell)) {
     return;
   }
+  const Cell& cell = sentAs(screenCell);
   // A blank needs only its background; the foreground in force may stay.
   Pen wanted{pen_ && isBlank(cell) ? pen_->foreground : cell.foreground, cell.background,
              reversed(cell), lookOf(cell)};

@@ -99,8 +99,13 @@ class Renderer {
     int row;
     int column;
   };
+  // The rows from firstRow on, the focus row last.
   void paintRows(std::string& out, const Screen& screen, int lastRow,
-                 const std::vector<EraseBelow>& erases);
+                 const std::vector<EraseBelow>& erases, int firstRow = 1);
+  // The length of the frame with the erases chosen and each place's erase besides.
+  [[nodiscard]] std::vector<std::size_t> trialLengths(
+      const Screen& screen, int lastRow, const std::vector<EraseBelow>& chosen,
+      const std::vector<std::pair<int, EraseBelow>>& places) const;
   // With an ED from eraseBelowFrom, where that is a column of the row.
   void paintRow(std::string& out, const Screen& screen, int row, int eraseBelowFrom);
   void paintColumns(std::string& out, const Screen& screen, int row, int first, int end);
@@ -170,6 +175,10 @@ class Renderer {
   [[nodiscard]] bool switchesGlyphSets() const;
   [[nodiscard]] CursorMotion motion() const;
   [[nodiscard]] bool reversed(const Cell& cell) const;
+  // The cell as it goes out: a full block may go as a blank in its colour.
+  [[nodiscard]] const Cell& sentAs(const Cell& cell) const;
+  // Whether a blank's background can show the colour.
+  [[nodiscard]] bool takesBackground(std::uint8_t color) const;
   // The cell's look without colours; the default look when colours are sent.
   [[nodiscard]] MonoLook lookOf(const Cell& cell) const;
   [[nodiscard]] std::string_view resetParameter() const;
@@ -182,6 +191,8 @@ class Renderer {
   RenderOptions options_;
   bool switchesGlyphSets_ = false;  // asked for every glyph written
   std::array<Glyph, 256> glyphs_;
+  // Per colour: the blank a full block in it goes out as, where a background shows it.
+  std::array<std::optional<Cell>, 256> solidBlanks_{};
   std::optional<GlyphSet> glyphSet_;  // unknown after an invalidate
   std::array<Row, kRows> shown_{};
   // The screen's stamp of each row as last painted; 0: the row must be looked at.

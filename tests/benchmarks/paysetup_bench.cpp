@@ -145,7 +145,8 @@ Terminal terminalOf(const std::string& term, bench::GlyphBytes glyphs) {
 
 struct ChangeCost {
   std::size_t bytes = 0;
-  std::size_t modeBytes = 0;  // mode switches (mouse, cursor, keypad), reported apart
+  std::size_t modeBytes = 0;   // mode switches (mouse, cursor, keypad), reported apart
+  std::size_t probeBytes = 0;  // the terminal probe before the change, reported apart
   std::size_t bound = 0;
   bool boundPaintsTheSame = true;
   int changes = 0;
@@ -153,6 +154,7 @@ struct ChangeCost {
   void add(const ChangeCost& other) {
     bytes += other.bytes;
     modeBytes += other.modeBytes;
+    probeBytes += other.probeBytes;
     bound += other.bound;
     boundPaintsTheSame = boundPaintsTheSame && other.boundPaintsTheSame;
     changes += other.changes;
@@ -176,8 +178,11 @@ ChangeCost costOf(const std::string& output, std::size_t from, std::size_t to,
   const std::string bound = bench::cheapestChange(start, end, terminal.traits);
   const bench::TerminalState replayed =
       bench::stateAfter(std::string(before) + bound, terminal.utf8);
-  return {to - from, bench::modeSwitchBytes(std::string_view(output).substr(from, to - from)),
-          bound.size(), bench::looksTheSame(replayed, end), 1};
+  return {.bytes = to - from,
+          .modeBytes = bench::modeSwitchBytes(std::string_view(output).substr(from, to - from)),
+          .bound = bound.size(),
+          .boundPaintsTheSame = bench::looksTheSame(replayed, end),
+          .changes = 1};
 }
 
 // The cells of a screen for the ncurses peer (ncurses_painter.cpp).
@@ -430,6 +435,21 @@ class Steps {
   ChangeCost since(std::size_t from) const {
     return costOf(session_.received(), from, session_.bytesReceived(), terminal_);
   }
+  // The first frame with the terminal probe that opens it apart: a question, not
+  // painting. The bound starts from what the probe leaves, whose cells the frame must
+  // paint over.
+  ChangeCost firstFrame() const {
+    const std::string& output = session_.received();
+    const std::size_t probe = bench::probeBytes(output);
+    if (!bench::looksTheSame(
+            bench::stateAfter(output, terminal_.utf8),
+            bench::stateAfter(std::string_view(output).substr(probe), terminal_.utf8))) {
+      fail("the first frame leaves cells of the terminal probe");
+    }
+    ChangeCost cost = since(probe);
+    cost.probeBytes = probe;
+    return cost;
+  }
   [[nodiscard]] bench::TerminalState state() const {
     return bench::stateAfter(session_.received(), terminal_.utf8);
   }
@@ -444,7 +464,7 @@ SessionFigures measurePaysetupSession(const TerminalSession::Options& options) {
   TerminalSession session(options);
   Steps steps(session, terminalOf("xterm", bench::GlyphBytes::kUtf8));
   settledFrame(session);
-  figures.firstFrame = steps.since(0);
+  figures.firstFrame = steps.firstFrame();
   steps.change("OK", [&] { return session.rowText(4).find("continue OK") != std::string::npos; });
   appendFrame(figures.frames, steps.state());
   waitForFreshSecond(session);
@@ -762,8 +782,15 @@ std::vector<std::string> changeRow(const std::string& name, const ChangeCost& co
                                    const std::string& ncurses, const std::string& dialog,
                                    const std::string& whiptail) {
   std::string bytes = perChange(cost.bytes - cost.modeBytes, cost.changes);
+  std::vector<std::string> apart;
   if (cost.modeBytes > 0) {
-    bytes += " (+" + std::to_string(cost.modeBytes) + " modes)";
+    apart.push_back("+" + std::to_string(cost.modeBytes) + " modes");
+  }
+  if (cost.probeBytes > 0) {
+    apart.push_back("+" + std::to_string(cost.probeBytes) + " probe");
+  }
+  for (std::size_t i = 0; i < apart.size(); ++i) {
+    bytes += (i == 0 ? " (" : ", ") + apart[i] + (i + 1 == apart.size() ? ")" : "");
   }
   return {name,
           bytes,

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/terminal/terminal_profile.h"
+
 namespace bench {
 
 namespace {
@@ -92,6 +94,15 @@ std::string unescaped(std::string_view text) {
     }
   }
   return bytes;
+}
+
+// Whether the program takes the terminal for one of the PC-ANSI family, which it sends
+// only what ANSI.SYS understands.
+bool isPcAnsi(const std::string& term) {
+  console::TerminalSettings settings;
+  settings.term = term;
+  settings.terminfo = console::TerminfoEntry{};
+  return console::chooseFamily(settings) == console::TerminalFamily::kPcAnsi;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -224,20 +235,31 @@ std::vector<std::string> changeParameters(const Pen& from, const Pen& to) {
   return parameters;
 }
 
+// Whether a parameter ends an attribute (22-27) or sets a default colour (39, 49).
+bool endsSomething(const std::string& parameter) {
+  return parameter.size() == 2 &&
+         ((parameter[0] == '2' && parameter[1] >= '2' && parameter[1] <= '7') ||
+          parameter == "39" || parameter == "49");
+}
+
 // The shortest SGR from one pen to another: the changes alone, or a reset (an empty
 // parameter where the terminal takes one) and what the new pen has beyond the reset's.
-std::string sgrBytes(const Pen& from, const Pen& to, bool omittedParameters) {
+std::string sgrBytes(const Pen& from, const Pen& to, const TerminalTraits& traits) {
   if (from == to) {
     return {};
   }
-  const std::string changes = std::string(kCsi) + joined(changeParameters(from, to)) + "m";
+  const std::vector<std::string> changed = changeParameters(from, to);
   const std::vector<std::string> afterReset = changeParameters(Pen{}, to);
   std::string reset(kCsi);
   if (afterReset.empty()) {
-    reset += omittedParameters ? "m" : "0m";
+    reset += traits.omittedParameters ? "m" : "0m";
   } else {
-    reset += (omittedParameters ? ";" : "0;") + joined(afterReset) + "m";
+    reset += (traits.omittedParameters ? ";" : "0;") + joined(afterReset) + "m";
   }
+  if (!traits.attributesOff && std::any_of(changed.begin(), changed.end(), endsSomething)) {
+    return reset;
+  }
+  const std::string changes = std::string(kCsi) + joined(changed) + "m";
   return reset.size() < changes.size() ? reset : changes;
 }
 
@@ -592,9 +614,8 @@ void Programme::choosePens() {
   sgr_.resize(static_cast<std::size_t>(count) * static_cast<std::size_t>(count));
   for (int from = 0; from < count; ++from) {
     for (int to = 0; to < count; ++to) {
-      sgr_[sgrIndex(from, to)] =
-          sgrBytes(pens_[static_cast<std::size_t>(from)], pens_[static_cast<std::size_t>(to)],
-                   traits_.omittedParameters);
+      sgr_[sgrIndex(from, to)] = sgrBytes(pens_[static_cast<std::size_t>(from)],
+                                          pens_[static_cast<std::size_t>(to)], traits_);
     }
   }
   // Pens an erase may be sent with: no reverse video or underline, whose erased cells
@@ -1067,6 +1088,13 @@ TerminalTraits traitsOf(const std::string& term, GlyphBytes glyphs, bool repeatS
   const auto sgr0 = entry.find("sgr0");
   traits.omittedParameters =
       sgr0 != entry.end() && unescaped(sgr0->second).find("\x1b[m") != std::string::npos;
+  if (isPcAnsi(term)) {
+    traits.eraseCharacters = false;
+    traits.columnAddress = false;
+    traits.rowAddress = false;
+    traits.eraseDisplay = false;
+    traits.attributesOff = false;
+  }
   const auto acsc = entry.find("acsc");
   if (glyphs != GlyphBytes::kUtf8 && acsc != entry.end() && has("smacs") && has("rmacs")) {
     const std::string pairs = unescaped(acsc->second);
@@ -1174,6 +1202,36 @@ std::size_t modeSwitchBytes(std::string_view bytes) {
     }
   }
   return total;
+}
+
+std::size_t probeBytes(std::string_view bytes) {
+  constexpr std::string_view kQuestion = "\x1b[6n";
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::string_view rest = bytes.substr(i);
+    if (rest.substr(0, kQuestion.size()) == kQuestion) {
+      i += kQuestion.size();
+      end = i;
+      continue;
+    }
+    if (rest.substr(0, kCsi.size()) == kCsi) {
+      std::size_t final = kCsi.size();
+      while (final < rest.size() && rest[final] >= '0' && rest[final] <= '9') {
+        ++final;
+      }
+      if (final == rest.size() || rest[final] != 'b') {
+        break;
+      }
+      i += final + 1;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(rest.front());
+    if (byte != '\r' && byte < 0x20) {
+      break;
+    }
+    ++i;
+  }
+  return end;
 }
 
 }  // namespace bench

@@ -24,7 +24,10 @@ namespace bench {
 enum class GlyphBytes { kUtf8, kOneByte, kSevenBit };
 
 // What a terminal's entry offers, read with infocmp; `repeatShown` says whether the
-// terminal has shown that it repeats (an entry may offer rep that a terminal lacks).
+// terminal has shown that it repeats (an entry may offer rep that a terminal lacks). A
+// terminal the program takes for one of the PC-ANSI family (console::chooseFamily) is
+// held to what ANSI.SYS understands, whatever its entry says: no ECH, CHA, VPA or ED,
+// and SGR only 0, the attributes on and the eight colours.
 struct TerminalTraits {
   GlyphBytes glyphs = GlyphBytes::kUtf8;
   bool repeat = false;
@@ -41,6 +44,8 @@ struct TerminalTraits {
   bool backspace = false;         // cub1 is BS
   bool tabs = false;              // ht is HT, stops every eight columns
   bool omittedParameters = false;
+  // SGR 22-27, 39 and 49; without them an attribute or a colour ends only by a reset.
+  bool attributesOff = true;
   std::string lineSetGlyphs;  // the VT100 letters acsc maps (q for a horizontal line...)
   std::string toLineSet;      // smacs
   std::string fromLineSet;    // rmacs
@@ -75,5 +80,10 @@ struct TerminalState {
 
 // The bytes that switch terminal modes (DEC private modes, keypad): reported apart.
 [[nodiscard]] std::size_t modeSwitchBytes(std::string_view bytes);
+
+// The terminal probe that opens a program's output, a question rather than painting: CRs,
+// glyphs and REPs up to its last question for the cursor's place (ESC [ 6 n); 0 where
+// the output opens otherwise.
+[[nodiscard]] std::size_t probeBytes(std::string_view bytes);
 
 }  // namespace bench

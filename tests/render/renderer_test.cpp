@@ -50,8 +50,8 @@ bool isPrintableAscii(char32_t c) {
 
 // What an ASCII terminal may show for a code: ASCII itself; the box lines as the DEC
 // set's lines (libvterm shows them as Unicode's) or + - | =; the shades as its
-// checkerboard or any ASCII; the full block as a reversed space; anything else as some
-// printable ASCII.
+// checkerboard or any ASCII; the full block as a space (in its colour, see
+// differences); anything else as some printable ASCII.
 bool asciiStandInFits(unsigned char code, char32_t shown, LineDrawing lines) {
   const bool dec = lines == LineDrawing::kDecGraphics;
   if (code >= 0x20 && code < 0x7F) {
@@ -87,16 +87,20 @@ std::string differences(const EmulatedTerminal& terminal, const Screen& screen,
       const Cell& want = screen.cell(row, column);
       const VTermScreenCell got = terminal.cell(row, column);
       const bool glyphOk = glyphFits(want.glyph, terminal.glyph(row, column), options);
-      const bool backgroundOk = showsAs(got.bg, want.background, options.colors);
+      // An ASCII terminal's full block is a space whose background shows the block's
+      // colour: a reversed space, or a blank on that colour.
+      const bool solid = options.charset == Charset::kAscii && want.glyph == kFullBlock;
+      const bool backgroundOk =
+          solid ? showsAs(got.attrs.reverse != 0 ? got.fg : got.bg, want.foreground, options.colors)
+                : showsAs(got.bg, want.background, options.colors);
       // A blank shows no foreground.
       const bool foregroundOk =
-          isBlank(want.glyph) || showsAs(got.fg, want.foreground, options.colors);
+          solid || isBlank(want.glyph) || showsAs(got.fg, want.foreground, options.colors);
       // Bold shows only in a glyph.
       const bool boldOk =
-          isBlank(want.glyph) ||
+          solid || isBlank(want.glyph) ||
           (got.attrs.bold != 0) == (options.colors == ColorMode::k8 && want.foreground >= 8);
-      const bool reversed = options.charset == Charset::kAscii && want.glyph == kFullBlock;
-      const bool attributesOk = boldOk && (got.attrs.reverse != 0) == reversed &&
+      const bool attributesOk = boldOk && (solid || got.attrs.reverse == 0) &&
                                 got.attrs.underline == 0 && got.attrs.blink == 0;
       if (!(glyphOk && backgroundOk && foregroundOk && attributesOk)) {
         report += "row " + std::to_string(row) + " column " + std::to_string(column) +
@@ -440,7 +444,9 @@ TEST(RendererTest, AsciiShowsBoxLinesArrowsAndBlocksAsTheirNearestStandIns) {
     EXPECT_EQ(terminal.text().substr(0, c.shows.size()), c.shows);
     const VTermScreenCell block = terminal.cell(1, static_cast<int>(codes.size()) + 1);
     EXPECT_EQ(block.chars[0] == 0 ? U' ' : block.chars[0], U' ');
-    EXPECT_NE(block.attrs.reverse, 0) << "the full block is a reversed space";
+    EXPECT_TRUE(showsAs(block.attrs.reverse != 0 ? block.fg : block.bg, console::kLightGrey,
+                        ColorMode::k16))
+        << "the full block is a space in its colour";
     terminal.feed(renderer.leave());
     terminal.feed("q");
     EXPECT_EQ(terminal.glyph(25, 1), U'q') << "the shell gets the ASCII set back";
@@ -926,6 +932,22 @@ TEST(RendererShortestTest, SendsTheLeastOfEachChoice) {
       // is repeated whole, and the second from its start, reached through the wrap.
       {"rows repainted whole through the wrap", kXterm, [](Screen& s) { shadeRows(s, 'X'); },
        [](Screen& s) { shadeRows(s, '\xB0'); }, "\x1b[2H\xE2\x96\x91\x1b[79b\xE2\x96\x91\x1b[33b"},
+      // An ASCII terminal's full blocks on the colour of the text beside them go out as
+      // blanks in the text's own pen, with no reversed pen of their own.
+      {"full blocks as blanks on their colour, ASCII",
+       RenderOptions{.charset = Charset::kAscii, .abilities = kXtermAbilities}, [](Screen&) {},
+       [](Screen& s) {
+         paintText(s, 5, 4, console::kCyan, console::kBlack, "\xDB");
+         paintText(s, 5, 5, console::kYellow, console::kCyan, "Use");
+         paintText(s, 5, 8, console::kCyan, console::kBlue, std::string(20, '\xDB'));
+         paintText(s, 5, 28, console::kYellow, console::kCyan, "X");
+       },
+       "se \x1b[19bX"},
+      // A bright block has no background of its colour in 16 colours: a reversed space.
+      {"a bright full block reversed, ASCII", RenderOptions{.charset = Charset::kAscii},
+       [](Screen&) {},
+       [](Screen& s) { paintText(s, 5, 4, console::kYellow, console::kBlue, "\xDB"); },
+       "\x1b[7;93;44m "},
   };
   for (const ShortestCase& c : cases) {
     SCOPED_TRACE(c.name);
