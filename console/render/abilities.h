@@ -161,9 +161,12 @@ constexpr std::size_t countLength(int count, Count form) {
 // four moves, EL, ED, SGR 0/1/5/7/30-37/40-47); the first five save bytes and none of them
 // is assumed without the entry and, where it may lie, the terminal's proof.
 struct TerminalAbilities {
-  bool repeat = false;               // REP
-  bool eraseCharacters = false;      // ECH
-  bool autoWrap = false;             // am and xenl: a glyph after the last column wraps
+  bool repeat = false;           // REP
+  bool eraseCharacters = false;  // ECH
+  bool autoWrap = false;         // am and xenl: a glyph after the last column wraps
+  // am without xenl, or no entry to say: a glyph in the last column may move the cursor
+  // on at once, and in the bottom row scroll the screen.
+  bool wrapsAtOnce = false;
   bool columnAndRowAddress = false;  // CHA and VPA
   bool shiftedLineSet = false;       // the line set as G1, shifted in and out by SO and SI
   bool saveCursor = false;           // sc and rc as DECSC and DECRC

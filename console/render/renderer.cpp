@@ -711,7 +711,7 @@ void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int f
   for (int column = first + 1; column <= last; ++column) {
     shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
   }
-  place_ = Place{row, last + 1};
+  place_ = placeAfterGlyph(row, last);
 }
 
 void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int first, int last) {
@@ -745,6 +745,11 @@ int Renderer::eraseStart(const Screen& screen, int row) const {
 }
 
 bool Renderer::differs(const Screen& screen, int row, int column) const {
+  // A glyph in the bottom right corner of a terminal that wraps at once would scroll the
+  // whole screen: that cell is left as it is.
+  if (row == kRows && column == kColumns && wrapsAtLastColumn()) {
+    return false;
+  }
   return !looksAlike(
       shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
       screen.cell(row, column));
@@ -756,7 +761,21 @@ void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column
   useGlyphSet(out, glyph.set);
   out += glyph.bytes;
   shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = cell;
-  place_ = Place{row, column + 1};
+  place_ = placeAfterGlyph(row, column);
+}
+
+// Past the last column the cursor waits to wrap; a terminal that wraps at once has moved
+// it to the next row already, or has not after all: there it is taken as unknown, and
+// the next move is a CUP, right either way.
+std::optional<Renderer::Place> Renderer::placeAfterGlyph(int row, int column) const {
+  if (column == kColumns && wrapsAtLastColumn()) {
+    return std::nullopt;
+  }
+  return Place{row, column + 1};
+}
+
+bool Renderer::wrapsAtLastColumn() const {
+  return options_.abilities.wrapsAtOnce && terminalColumns_ == kColumns;
 }
 
 void Renderer::eraseRest(std::string& out, const Screen& screen, const Cell& blank, int row,

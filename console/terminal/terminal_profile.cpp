@@ -199,8 +199,10 @@ LineDrawing chooseLineDrawing(const TerminalSettings& terminal) {
 
 TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
   if (!terminal.terminfo) {
-    return TerminalAbilities{
-        .cursorVisibility = false, .attributesOff = false, .eraseBelow = false};
+    return TerminalAbilities{.wrapsAtOnce = true,
+                             .cursorVisibility = false,
+                             .attributesOff = false,
+                             .eraseBelow = false};
   }
   const TerminfoEntry& entry = *terminal.terminfo;
   auto offers = [&entry](Sequence sequence) { return entryOffers(entry, sequence); };
@@ -209,6 +211,7 @@ TerminalAbilities chooseAbilities(const TerminalSettings& terminal) {
       .repeat = offers(Sequence::kRepeat),
       .eraseCharacters = xterm && offers(Sequence::kEraseCharacters),
       .autoWrap = entry.autoMargins && entry.wrapsAfterLastColumn,
+      .wrapsAtOnce = entry.autoMargins && !entry.wrapsAfterLastColumn,
       .columnAndRowAddress =
           xterm && offers(Sequence::kColumnAddress) && offers(Sequence::kRowAddress),
       .shiftedLineSet = (offers(Sequence::kShiftOut) && offers(Sequence::kShiftIn)) ||

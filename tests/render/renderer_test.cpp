@@ -22,6 +22,7 @@
 #include "editor/main_screen.h"
 #include "tests/support/editor_scenario.h"
 #include "tests/support/emulated_terminal.h"
+#include "tests/support/terminal_level.h"
 
 namespace {
 
@@ -388,6 +389,42 @@ TEST(RendererTest, APcAnsiTerminalEndsAnAttributeBySgrZeroAndNeverSwitchesTheCur
   options.abilities = {};
   Renderer xterm(options);
   EXPECT_NE(xterm.frame(screen, false).find("\x1b[1;33;44ma\x1b[22mb"), std::string::npos);
+}
+
+// A terminal whose entry has am without xenl (ANSI.SYS) moves the cursor on as soon as a
+// glyph fills the last column, and scrolls when that is the bottom row's: the move after
+// it is a CUP, and the bottom right cell is never written.
+TEST(RendererTest, ATerminalThatWrapsAtOnceIsNeverMovedFromTheLastColumnAndNeverScrolled) {
+  RenderOptions options;
+  options.colors = ColorMode::k8;
+  options.charset = Charset::kCp437;
+  options.abilities = {
+      .wrapsAtOnce = true, .cursorVisibility = false, .attributesOff = false, .eraseBelow = false};
+  Renderer renderer(options);
+  testing_support::SequenceFilter ansiSys(testing_support::TerminalLevel::kAnsiSys, kRows,
+                                          kColumns);
+  EmulatedTerminal terminal(kRows, kColumns, testing_support::TerminalEncoding::kOneBytePerCell);
+  Screen screen;
+  const auto fill = [&screen](char first) {
+    for (int row = 1; row <= kRows; ++row) {
+      screen.locate(row, 1);
+      for (int column = 1; column <= kColumns; ++column) {
+        screen.putGlyph(static_cast<unsigned char>(first + (row + column) % 20));
+      }
+    }
+  };
+  for (const char first : {'a', 'A'}) {
+    fill(first);
+    terminal.feed(ansiSys.pass(renderer.frame(screen, false)));
+    ASSERT_EQ(terminal.scrolledRows(), 0);
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        const bool corner = row == kRows && column == kColumns;
+        const char32_t want = corner ? U' ' : screen.cell(row, column).glyph;
+        ASSERT_EQ(terminal.glyph(row, column), want) << "row " << row << " column " << column;
+      }
+    }
+  }
 }
 
 TEST(RendererTest, GlyphsGoOutAsUtf8OrAsCodePage437Bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <sstream>
+#include <vector>
 
 namespace testing_support {
 
@@ -54,10 +55,7 @@ std::string SequenceFilter::pass(std::string_view bytes) {
   while (at < in.size()) {
     const char byte = in[at];
     if (byte != kEsc) {
-      const bool control = static_cast<unsigned char>(byte) < 0x20 && byte != '\r' &&
-                           byte != '\n' && byte != '\b' && byte != '\a';
-      // ANSI.SYS shows any other control byte as its glyph: a fault shows.
-      out += level_ == TerminalLevel::kAnsiSys && control ? '?' : byte;
+      passByte(byte, out);
       ++at;
       continue;
     }
@@ -72,7 +70,42 @@ std::string SequenceFilter::pass(std::string_view bytes) {
   return out;
 }
 
-std::string SequenceFilter::controlSequence(std::string_view sequence) const {
+void SequenceFilter::passByte(char byte, std::string& out) {
+  if (level_ != TerminalLevel::kAnsiSys) {
+    out += byte;
+    return;
+  }
+  switch (byte) {
+    case '\r':
+      column_ = 1;
+      break;
+    case '\n':
+      row_ = std::min(row_ + 1, rows_);
+      break;
+    case '\b':
+      column_ = std::max(column_ - 1, 1);
+      break;
+    case '\a':
+      break;
+    default: {
+      // ANSI.SYS shows any other control byte as its glyph: a fault shows.
+      const bool control = static_cast<unsigned char>(byte) < 0x20;
+      out += control ? '?' : byte;
+      if (column_ < columns_) {
+        ++column_;
+        return;
+      }
+      // CR LF after the glyph: the emulator's wrap, and its scroll, come at once.
+      out += "\r\n";
+      row_ = std::min(row_ + 1, rows_);
+      column_ = 1;
+      return;
+    }
+  }
+  out += byte;
+}
+
+std::string SequenceFilter::controlSequence(std::string_view sequence) {
   const bool csi = sequence[1] == '[';
   const char final = sequence.back();
   switch (level_) {
@@ -89,7 +122,40 @@ std::string SequenceFilter::controlSequence(std::string_view sequence) const {
   return ansiSysSequence(sequence.substr(2, sequence.size() - 3), final);
 }
 
-std::string SequenceFilter::ansiSysSequence(std::string_view parameters, char final) const {
+void SequenceFilter::followCursor(std::string_view parameters, char final) {
+  std::vector<int> numbers;
+  std::istringstream fields{std::string(parameters)};
+  std::string field;
+  while (std::getline(fields, field, ';')) {
+    numbers.push_back(field.empty() ? 0 : std::stoi(field));
+  }
+  const auto number = [&numbers](std::size_t index) {
+    return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
+  };
+  switch (final) {
+    case 'H':
+    case 'f':
+      row_ = std::min(number(0), rows_);
+      column_ = std::min(number(1), columns_);
+      break;
+    case 'A':
+      row_ = std::max(row_ - number(0), 1);
+      break;
+    case 'B':
+      row_ = std::min(row_ + number(0), rows_);
+      break;
+    case 'C':
+      column_ = std::min(column_ + number(0), columns_);
+      break;
+    case 'D':
+      column_ = std::max(column_ - number(0), 1);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string SequenceFilter::ansiSysSequence(std::string_view parameters, char final) {
   const bool plain = std::all_of(parameters.begin(), parameters.end(),
                                  [](char c) { return (c >= '0' && c <= '9') || c == ';'; });
   if (!plain) {
@@ -103,6 +169,7 @@ std::string SequenceFilter::ansiSysSequence(std::string_view parameters, char fi
     case 'B':
     case 'C':
     case 'D':
+      followCursor(all, final);
       return "\x1b[" + all + final;
     case 'J':
       return all == "2" ? "\x1b[2J" : "";
