@@ -434,7 +434,8 @@ class TerminalSession::Impl {
 };
 
 TerminalSession::Impl::Impl(const Options& options)
-    : terminal_(options.rows, options.columns, options.encoding), filter_(options.level, options.rows, options.columns) {
+    : terminal_(options.rows, options.columns, options.encoding),
+      filter_(options.level, options.rows, options.columns) {
   if (options.argv.empty()) {
     throw std::invalid_argument("TerminalSession needs a program to run");
   }
