@@ -295,6 +295,11 @@ std::string Renderer::frame(const Screen& screen, bool showCursor) {
   if (!cleared_) {
     clearTerminal(out);
   }
+  // A glyph in the bottom right corner of a terminal that wraps at once would scroll the
+  // whole screen: that cell is taken as shown, and left as it is.
+  if (wrapsAtLastColumn()) {
+    shown_.back().back() = screen.cell(kRows, kColumns);
+  }
   const Place focus{screen.focus().row, std::min(screen.focus().column, kColumns)};
   const FrameStart start{out.size(), place_, pen_};
   paintRows(out, screen, focus.row, erasesWorthSending(screen, focus.row));
@@ -687,7 +692,7 @@ bool Renderer::repeatsToRowEnd(const Screen& screen, int row, int last) const {
 }
 
 std::size_t Renderer::arrivalLength(Place target) const {
-  return wrapsInto(target) ? 0 : cheapestMoveLength(place_, target, motion());
+  return wrapsInto(target) ? 0 : cheapestMoveLength(placeForMoves(), target, motion());
 }
 
 // The changed cells from first on, one after the other, up to the start of a run.
@@ -711,7 +716,7 @@ void Renderer::repeatCell(std::string& out, const Screen& screen, int row, int f
   for (int column = first + 1; column <= last; ++column) {
     shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
   }
-  place_ = placeAfterGlyph(row, last);
+  place_ = Place{row, last + 1};
 }
 
 void Renderer::eraseCells(std::string& out, const Screen& screen, int row, int first, int last) {
@@ -745,11 +750,6 @@ int Renderer::eraseStart(const Screen& screen, int row) const {
 }
 
 bool Renderer::differs(const Screen& screen, int row, int column) const {
-  // A glyph in the bottom right corner of a terminal that wraps at once would scroll the
-  // whole screen: that cell is left as it is.
-  if (row == kRows && column == kColumns && wrapsAtLastColumn()) {
-    return false;
-  }
   return !looksAlike(
       shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)],
       screen.cell(row, column));
@@ -761,17 +761,18 @@ void Renderer::writeCell(std::string& out, const Cell& cell, int row, int column
   useGlyphSet(out, glyph.set);
   out += glyph.bytes;
   shown_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = cell;
-  place_ = placeAfterGlyph(row, column);
+  place_ = Place{row, column + 1};
 }
 
-// Past the last column the cursor waits to wrap; a terminal that wraps at once has moved
-// it to the next row already, or has not after all: there it is taken as unknown, and
-// the next move is a CUP, right either way.
-std::optional<Renderer::Place> Renderer::placeAfterGlyph(int row, int column) const {
-  if (column == kColumns && wrapsAtLastColumn()) {
+// Where the cursor is, as far as a move can count on it. Past the last column of a
+// terminal that wraps at once it is on the next row already, or still waiting to wrap
+// where the terminal does after all: only a CUP, or a glyph for the next row's start,
+// is right either way.
+std::optional<Renderer::Place> Renderer::placeForMoves() const {
+  if (place_ && place_->column > kColumns && wrapsAtLastColumn()) {
     return std::nullopt;
   }
-  return Place{row, column + 1};
+  return place_;
 }
 
 bool Renderer::wrapsAtLastColumn() const {
@@ -801,24 +802,26 @@ void Renderer::moveTo(std::string& out, const Screen& screen, Place target, Arri
 // Whether a glyph written now lands at target by wrapping from the row above's last
 // column.
 bool Renderer::wrapsInto(Place target) const {
-  return options_.abilities.autoWrap && terminalColumns_ == kColumns && place_ &&
-         *place_ == Place{target.row - 1, kColumns + 1} && target.column == 1;
+  return (options_.abilities.autoWrap || options_.abilities.wrapsAtOnce) &&
+         terminalColumns_ == kColumns && place_ && *place_ == Place{target.row - 1, kColumns + 1} &&
+         target.column == 1;
 }
 
 std::string Renderer::bestMove(const Screen& screen, Place target, Arrival arrival) const {
   if (arrival == Arrival::kForGlyph && wrapsInto(target)) {
     return {};
   }
-  std::string best = cheapestMove(place_, target, motion());
-  if (!place_ || target.column == 1) {
+  const std::optional<Place> from = placeForMoves();
+  std::string best = cheapestMove(from, target, motion());
+  if (!from || target.column == 1) {
     return best;
   }
   // A cell written again costs a byte at least.
   auto mayBeShorter = [&best](int cells) { return static_cast<std::size_t>(cells) < best.size(); };
-  if (place_->row == target.row && place_->column < target.column &&
-      mayBeShorter(target.column - place_->column)) {
+  if (from->row == target.row && from->column < target.column &&
+      mayBeShorter(target.column - from->column)) {
     // Writing the unchanged cells in between again moves the cursor too.
-    if (auto cells = rewrite(screen, target.row, place_->column, target.column - 1);
+    if (auto cells = rewrite(screen, target.row, from->column, target.column - 1);
         cells && cells->size() < best.size()) {
       best = std::move(*cells);
     }
@@ -828,7 +831,7 @@ std::string Renderer::bestMove(const Screen& screen, Place target, Arrival arriv
     return best;
   }
   if (auto cells = rewrite(screen, target.row, 1, target.column - 1)) {
-    const std::string start = wrapsInto(rowStart) ? "" : cheapestMove(place_, rowStart, motion());
+    const std::string start = wrapsInto(rowStart) ? "" : cheapestMove(from, rowStart, motion());
     if (start.size() + cells->size() < best.size()) {
       best = start + *cells;
     }
@@ -1058,7 +1061,8 @@ std::string Renderer::backgroundParameters(int color) const {
 // shows it.
 void Renderer::returnToFocus(std::string& out, const Screen& screen, Place focus,
                              const FrameStart& start) {
-  const bool waitingToWrap = place_ == Place{focus.row, kColumns + 1} && focus.column == kColumns;
+  const bool waitingToWrap =
+      place_ == Place{focus.row, kColumns + 1} && focus.column == kColumns && !wrapsAtLastColumn();
   if (waitingToWrap || place_ == focus) {
     return;
   }

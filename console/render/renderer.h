@@ -136,7 +136,7 @@ class Renderer {
   [[nodiscard]] std::string bestMove(const Screen& screen, Place target, Arrival arrival) const;
   [[nodiscard]] bool wrapsInto(Place target) const;
   [[nodiscard]] bool wrapsAtLastColumn() const;
-  [[nodiscard]] std::optional<Place> placeAfterGlyph(int row, int column) const;
+  [[nodiscard]] std::optional<Place> placeForMoves() const;
   // The last column of the run of cells that look like the one at first, up to the last
   // of them that changed, before end.
   [[nodiscard]] int runEnd(const Screen& screen, int row, int first, int end) const;
