@@ -392,8 +392,9 @@ TEST(RendererTest, APcAnsiTerminalEndsAnAttributeBySgrZeroAndNeverSwitchesTheCur
 }
 
 // A terminal whose entry has am without xenl (ANSI.SYS) moves the cursor on as soon as a
-// glyph fills the last column, and scrolls when that is the bottom row's: the move after
-// it is a CUP, and the bottom right cell is never written.
+// glyph fills the last column, and scrolls when that is the bottom row's; one that says
+// so may still wait to wrap. The bytes must paint both alike, and never the bottom
+// right cell.
 TEST(RendererTest, ATerminalThatWrapsAtOnceIsNeverMovedFromTheLastColumnAndNeverScrolled) {
   RenderOptions options;
   options.colors = ColorMode::k8;
@@ -403,7 +404,8 @@ TEST(RendererTest, ATerminalThatWrapsAtOnceIsNeverMovedFromTheLastColumnAndNever
   Renderer renderer(options);
   testing_support::SequenceFilter ansiSys(testing_support::TerminalLevel::kAnsiSys, kRows,
                                           kColumns);
-  EmulatedTerminal terminal(kRows, kColumns, testing_support::TerminalEncoding::kOneBytePerCell);
+  EmulatedTerminal wrapsAtOnce(kRows, kColumns, testing_support::TerminalEncoding::kOneBytePerCell);
+  EmulatedTerminal waitsToWrap(kRows, kColumns, testing_support::TerminalEncoding::kOneBytePerCell);
   Screen screen;
   const auto fill = [&screen](char first) {
     for (int row = 1; row <= kRows; ++row) {
@@ -415,13 +417,17 @@ TEST(RendererTest, ATerminalThatWrapsAtOnceIsNeverMovedFromTheLastColumnAndNever
   };
   for (const char first : {'a', 'A'}) {
     fill(first);
-    terminal.feed(ansiSys.pass(renderer.frame(screen, false)));
-    ASSERT_EQ(terminal.scrolledRows(), 0);
-    for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        const bool corner = row == kRows && column == kColumns;
-        const char32_t want = corner ? U' ' : screen.cell(row, column).glyph;
-        ASSERT_EQ(terminal.glyph(row, column), want) << "row " << row << " column " << column;
+    const std::string bytes = renderer.frame(screen, false);
+    wrapsAtOnce.feed(ansiSys.pass(bytes));
+    waitsToWrap.feed(bytes);
+    for (const EmulatedTerminal* terminal : {&wrapsAtOnce, &waitsToWrap}) {
+      ASSERT_EQ(terminal->scrolledRows(), 0);
+      for (int row = 1; row <= kRows; ++row) {
+        for (int column = 1; column <= kColumns; ++column) {
+          const bool corner = row == kRows && column == kColumns;
+          const char32_t want = corner ? U' ' : screen.cell(row, column).glyph;
+          ASSERT_EQ(terminal->glyph(row, column), want) << "row " << row << " column " << column;
+        }
       }
     }
   }
