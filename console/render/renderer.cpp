@@ -384,18 +384,19 @@ void Renderer::designateGlyphSets(std::string& out) {
 // from it, which would wipe the rows painted below.
 void Renderer::paintRows(std::string& out, const Screen& screen, int lastRow,
                          const std::vector<EraseBelow>& erases, int firstRow) {
-  auto erase = erases.begin();
   for (int row = firstRow; row <= kRows; ++row) {
-    if (row == lastRow) {
-      continue;
+    if (row != lastRow) {
+      paintChangedRow(out, screen, row, erasedFrom(erases, row));
     }
-    while (erase != erases.end() && erase->row < row) {
-      ++erase;
-    }
-    const bool erasesHere = erase != erases.end() && erase->row == row;
-    paintChangedRow(out, screen, row, erasesHere ? erase->column : kColumns + 1);
   }
   paintChangedRow(out, screen, lastRow, kColumns + 1);
+}
+
+// The column an erase starts at in the row, or kColumns + 1 where none does.
+int Renderer::erasedFrom(const std::vector<EraseBelow>& erases, int row) {
+  const auto erase = std::find_if(erases.begin(), erases.end(),
+                                  [row](const EraseBelow& at) { return at.row == row; });
+  return erase != erases.end() ? erase->column : kColumns + 1;
 }
 
 void Renderer::paintRow(std::string& out, const Screen& screen, int row, int eraseBelowFrom) {
@@ -495,11 +496,7 @@ std::vector<std::size_t> Renderer::trialLengths(
     const EraseBelow& place = places[index].second;
     for (; nextRow < place.row; ++nextRow) {
       if (nextRow != lastRow) {
-        const auto erase =
-            std::find_if(chosen.begin(), chosen.end(),
-                         [row = nextRow](const EraseBelow& at) { return at.row == row; });
-        painter.paintChangedRow(painted, screen, nextRow,
-                                erase != chosen.end() ? erase->column : kColumns + 1);
+        painter.paintChangedRow(painted, screen, nextRow, erasedFrom(chosen, nextRow));
       }
     }
     std::vector<EraseBelow> trial = chosen;

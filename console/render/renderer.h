@@ -102,6 +102,7 @@ class Renderer {
   // The rows from firstRow on, the focus row last.
   void paintRows(std::string& out, const Screen& screen, int lastRow,
                  const std::vector<EraseBelow>& erases, int firstRow = 1);
+  [[nodiscard]] static int erasedFrom(const std::vector<EraseBelow>& erases, int row);
   // The length of the frame with the erases chosen and each place's erase besides.
   [[nodiscard]] std::vector<std::size_t> trialLengths(
       const Screen& screen, int lastRow, const std::vector<EraseBelow>& chosen,

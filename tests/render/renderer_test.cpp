@@ -366,6 +366,18 @@ TEST(RendererTest, SixteenColourSgrChangesOnlyWhatDiffers) {
   EXPECT_NE(bytes.find("\x1b[93;46ma\x1b[44mb\x1b[33mc"), std::string::npos) << bytes;
 }
 
+// What the PC-ANSI profile gives TERM=ansi before any proof: code page 437 in 8 colours,
+// no cursor switch, no SGR that ends one attribute, no ED from the cursor, and a wrap
+// that may come at once.
+RenderOptions pcAnsiOptions() {
+  RenderOptions options;
+  options.colors = ColorMode::k8;
+  options.charset = Charset::kCp437;
+  options.abilities = {
+      .wrapsAtOnce = true, .cursorVisibility = false, .attributesOff = false, .eraseBelow = false};
+  return options;
+}
+
 // ANSI.SYS has no SGR 22 or 27 and no cursor switches: an attribute ends by a reset.
 TEST(RendererTest, APcAnsiTerminalEndsAnAttributeBySgrZeroAndNeverSwitchesTheCursor) {
   Screen screen;
@@ -374,11 +386,7 @@ TEST(RendererTest, APcAnsiTerminalEndsAnAttributeBySgrZeroAndNeverSwitchesTheCur
   screen.putGlyph('a');
   screen.setForeground(console::kBrown);
   screen.putGlyph('b');
-  RenderOptions options;
-  options.colors = console::ColorMode::k8;
-  options.charset = console::Charset::kCp437;
-  options.abilities.cursorVisibility = false;
-  options.abilities.attributesOff = false;
+  RenderOptions options = pcAnsiOptions();
   Renderer renderer(options);
   const std::string bytes =
       renderer.frame(screen, false) + renderer.frame(screen, true) + renderer.leave();
@@ -396,12 +404,7 @@ TEST(RendererTest, APcAnsiTerminalEndsAnAttributeBySgrZeroAndNeverSwitchesTheCur
 // so may still wait to wrap. The bytes must paint both alike, and never the bottom
 // right cell.
 TEST(RendererTest, ATerminalThatWrapsAtOnceIsNeverMovedFromTheLastColumnAndNeverScrolled) {
-  RenderOptions options;
-  options.colors = ColorMode::k8;
-  options.charset = Charset::kCp437;
-  options.abilities = {
-      .wrapsAtOnce = true, .cursorVisibility = false, .attributesOff = false, .eraseBelow = false};
-  Renderer renderer(options);
+  Renderer renderer(pcAnsiOptions());
   testing_support::SequenceFilter ansiSys(testing_support::TerminalLevel::kAnsiSys, kRows,
                                           kColumns);
   EmulatedTerminal wrapsAtOnce(kRows, kColumns, testing_support::TerminalEncoding::kOneBytePerCell);

@@ -45,6 +45,17 @@ bool ansiSysKnows(int parameter) {
          (parameter >= 30 && parameter <= 37) || (parameter >= 40 && parameter <= 47);
 }
 
+// A control sequence's numbers, an empty one as 0.
+std::vector<int> numbersOf(std::string_view parameters) {
+  std::vector<int> numbers;
+  std::istringstream fields{std::string(parameters)};
+  std::string field;
+  while (std::getline(fields, field, ';')) {
+    numbers.push_back(field.empty() ? 0 : std::stoi(field));
+  }
+  return numbers;
+}
+
 }  // namespace
 
 std::string SequenceFilter::pass(std::string_view bytes) {
@@ -123,12 +134,7 @@ std::string SequenceFilter::controlSequence(std::string_view sequence) {
 }
 
 void SequenceFilter::followCursor(std::string_view parameters, char final) {
-  std::vector<int> numbers;
-  std::istringstream fields{std::string(parameters)};
-  std::string field;
-  while (std::getline(fields, field, ';')) {
-    numbers.push_back(field.empty() ? 0 : std::stoi(field));
-  }
+  const std::vector<int> numbers = numbersOf(parameters);
   const auto number = [&numbers](std::size_t index) {
     return index < numbers.size() && numbers[index] > 0 ? numbers[index] : 1;
   };
@@ -179,18 +185,13 @@ std::string SequenceFilter::ansiSysSequence(std::string_view parameters, char fi
       return all == "6" ? "\x1b[6n" : "";
     case 'm': {
       std::string kept;
-      std::istringstream fields(all);
-      std::string field;
-      bool any = all.empty();
-      while (std::getline(fields, field, ';')) {
-        any = true;
-        const int parameter = field.empty() ? 0 : std::stoi(field);
+      for (const int parameter : numbersOf(all)) {
         if (ansiSysKnows(parameter)) {
           kept += kept.empty() ? "" : ";";
           kept += std::to_string(parameter);
         }
       }
-      return any && (all.empty() || !kept.empty()) ? "\x1b[" + kept + "m" : "";
+      return all.empty() || !kept.empty() ? "\x1b[" + kept + "m" : "";
     }
     default:
       return {};
